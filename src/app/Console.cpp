@@ -1,0 +1,200 @@
+#include "app/Console.h"
+
+#include <cctype>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include <fmt/format.h>
+
+#include "platform/engine/World.h"
+
+namespace bl {
+namespace {
+
+std::string Text(const nlohmann::json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+void Need(const Console::Args& args, size_t min, size_t max, std::string_view usage) {
+  if (args.size() < min || args.size() > max) throw Console::Error{fmt::format("Usage: {}", usage)};
+}
+
+double Number(const nlohmann::json& v, std::string_view what) {
+  if (!v.is_number()) throw Console::Error{fmt::format("{} must be a number, not {}.", what, v.dump())};
+  return v.get<double>();
+}
+
+// Console arguments to method arguments: whole numbers are ints, other numbers floats,
+// three numbers a vector, four a rotation (x, y, z, w), anything else text.
+Value ToValue(const nlohmann::json& v) {
+  if (v.is_number_integer()) {
+    auto i = v.get<int64_t>();
+    if (i < INT32_MIN || i > INT32_MAX) throw Console::Error{fmt::format("{} does not fit in 32 bits.", i)};
+    return static_cast<int32_t>(i);
+  }
+  if (v.is_number()) return v.get<float>();
+  if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+    float f[4] = {};
+    for (size_t i = 0; i < v.size(); ++i) f[i] = static_cast<float>(Number(v[i], "A vector component"));
+    if (v.size() == 3) return glm::vec3(f[0], f[1], f[2]);
+    return glm::quat(f[3], f[0], f[1], f[2]);
+  }
+  return Text(v);
+}
+
+}  // namespace
+
+Console::Console(World& world) : world_(world) { RegisterEngineCommands(); }
+
+void Console::Register(std::string name, std::string usage, std::string help, Handler handler) {
+  commands_[std::move(name)] = Command{std::move(usage), std::move(help), std::move(handler)};
+}
+
+Console::Args Console::Tokenize(std::string_view line) {
+  Args out;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    if (line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i)
+        if (line[i] == '\\') ++i;
+      if (i >= line.size()) throw Error{"A quoted text is not closed."};
+      ++i;
+    } else if (line[i] == '[') {
+      int depth = 0;
+      for (; i < line.size(); ++i) {
+        if (line[i] == '[') ++depth;
+        if (line[i] == ']' && --depth == 0) break;
+      }
+      if (i >= line.size()) throw Error{"A list in [ ] is not closed."};
+      ++i;
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    }
+    std::string_view token = line.substr(start, i - start);
+    nlohmann::json v = nlohmann::json::parse(token, nullptr, false);
+    if (v.is_discarded()) {
+      if (token.front() == '"' || token.front() == '[') throw Error{fmt::format("{} cannot be read.", token)};
+      v = std::string(token);  // a bare word
+    }
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+std::optional<nlohmann::json> Console::Execute(std::string_view line) {
+  size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
+  nlohmann::json answer;
+  try {
+    Args args = Tokenize(line);
+    std::string name = Text(args.front());
+    answer["cmd"] = name;
+    args.erase(args.begin());
+    auto it = commands_.find(name);
+    if (it == commands_.end()) throw Error{fmt::format("There is no command \"{}\"; \"help\" lists them.", name)};
+    answer["result"] = it->second.handler(args);
+    answer["ok"] = true;
+  } catch (const Error& e) {
+    answer["ok"] = false;
+    answer["error"] = e.message;
+  } catch (const std::exception& e) {
+    answer["ok"] = false;
+    answer["error"] = fmt::format("The command failed: {}", e.what());
+  }
+  return answer;
+}
+
+bool Console::Run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (!quit_ && std::getline(in, line)) {
+    if (auto answer = Execute(line)) out << answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+  }
+  return !quit_;
+}
+
+void Console::RegisterEngineCommands() {
+  Register("help", "help", "Lists the commands.", [this](const Args&) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [name, c] : commands_) list.push_back({{"usage", c.usage}, {"help", c.help}});
+    return list;
+  });
+  Register("quit", "quit", "Ends the run.", [this](const Args&) {
+    quit_ = true;
+    return nlohmann::json(nullptr);
+  });
+  auto timeJson = [this] {
+    const Time& t = world_.time();
+    return nlohmann::json{{"frame", t.frameCount}, {"time", t.time}, {"timeScale", t.timeScale}};
+  };
+  Register("frames", "frames N", "Runs N frames.", [this, timeJson](const Args& a) {
+    Need(a, 1, 1, "frames N");
+    double n = Number(a[0], "N");
+    if (n < 0 || n > 1e7 || n != std::floor(n)) throw Error{"N must be a whole number from 0 to 10000000."};
+    for (int64_t i = 0; i < static_cast<int64_t>(n); ++i) world_.Step();
+    return timeJson();
+  });
+  Register("wait", "wait SECONDS", "Runs frames for that much real time at the fixed frame time.",
+           [this, timeJson](const Args& a) {
+             Need(a, 1, 1, "wait SECONDS");
+             double s = Number(a[0], "SECONDS");
+             if (s < 0 || s > 86400) throw Error{"SECONDS must be from 0 to 86400."};
+             auto n = static_cast<int64_t>(std::ceil(s / world_.time().fixedDeltaTime - 1e-6));
+             for (int64_t i = 0; i < n; ++i) world_.Step();
+             return timeJson();
+           });
+  Register("time", "time", "Shows the frame count, game time and time scale.", [timeJson](const Args&) {
+    return timeJson();
+  });
+  Register("timescale", "timescale SCALE", "Sets the time scale (0 stops the game).", [this, timeJson](const Args& a) {
+    Need(a, 1, 1, "timescale SCALE");
+    double s = Number(a[0], "SCALE");
+    if (s < 0 || s > 100) throw Error{"SCALE must be from 0 to 100."};
+    world_.time().timeScale = static_cast<float>(s);
+    return timeJson();
+  });
+  Register("objects", "objects", "Lists every object's path in creation order.", [this](const Args&) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& o : world_.objects())
+      if (!o->destroyed()) list.push_back(o->path());
+    return list;
+  });
+  Register("find", "find TAG", "Lists the active objects with that tag, in creation order.", [this](const Args& a) {
+    Need(a, 1, 1, "find TAG");
+    nlohmann::json list = nlohmann::json::array();
+    for (SceneObject* o : world_.FindAllWithTag(Text(a[0]))) list.push_back(o->path());
+    return list;
+  });
+  auto object = [this](const nlohmann::json& path) -> SceneObject& {
+    SceneObject* o = world_.FindAny(Text(path));
+    if (!o) throw Error{fmt::format("There is no object \"{}\".", Text(path))};
+    return *o;
+  };
+  Register("dump", "dump PATH", "Shows an object's fields as JSON.", [this, object](const Args& a) {
+    Need(a, 1, 1, "dump PATH");
+    return world_.Dump(object(a[0]));
+  });
+  Register("call", "call PATH METHOD [ARG...]",
+           "Calls a method by name on the object's components (ints, floats, [x,y,z], [x,y,z,w], text).",
+           [object](const Args& a) {
+             Need(a, 2, 6, "call PATH METHOD [ARG...]");
+             SceneObject& o = object(a[0]);
+             std::vector<Value> values;
+             for (size_t i = 2; i < a.size(); ++i) values.push_back(ToValue(a[i]));
+             CallResult refusal = CallResult::Ok;
+             int ran = o.SendMethod(Text(a[1]), values, 0xFF, &refusal);
+             if (ran == 0)
+               throw Error{refusal == CallResult::Ok
+                               ? fmt::format("No component of \"{}\" has a method \"{}\".", o.path(), Text(a[1]))
+                               : fmt::format("\"{}\" on \"{}\" refused the call: {}.", Text(a[1]), o.path(),
+                                             CallResultName(refusal))};
+             return nlohmann::json{{"ran", ran}};
+           });
+}
+
+}  // namespace bl

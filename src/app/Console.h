@@ -1,0 +1,58 @@
+#pragma once
+// The headless console: one command per line in, one JSON object per line out. It is both a
+// developer tool and the way integration tests and benchmarks drive the game, so every
+// command answers, and a bad line gets an error object, never a crash.
+//
+//   frames 10
+//   dump "House/Door1"
+//   call "House/Door1" KickDoor 3
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace bl {
+
+class World;
+
+class Console {
+ public:
+  // Thrown by a handler to answer with an error; the message is a whole sentence.
+  struct Error {
+    std::string message;
+  };
+  using Args = std::vector<nlohmann::json>;
+  using Handler = std::function<nlohmann::json(const Args&)>;
+
+  explicit Console(World& world);
+
+  void Register(std::string name, std::string usage, std::string help, Handler handler);
+  // Runs one line and returns its answer; empty lines and '#' comments give nothing.
+  std::optional<nlohmann::json> Execute(std::string_view line);
+  // Runs every line of the stream, writing one answer per line. Returns false once a
+  // command asked to quit.
+  bool Run(std::istream& in, std::ostream& out);
+  bool quitRequested() const { return quit_; }
+
+  // Splits a line into values: numbers, "quoted text", [arrays], and bare words as text.
+  static Args Tokenize(std::string_view line);
+
+ private:
+  struct Command {
+    std::string usage;
+    std::string help;
+    Handler handler;
+  };
+  void RegisterEngineCommands();
+
+  World& world_;
+  std::map<std::string, Command, std::less<>> commands_;
+  bool quit_ = false;
+};
+
+}  // namespace bl

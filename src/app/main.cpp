@@ -1,0 +1,72 @@
+// breachline: the game. Without a window it runs headless and reads console commands from a
+// script or standard input, writing one JSON object per line.
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "app/Console.h"
+#include "app/StoreCommands.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/World.h"
+#include "platform/store/SettingsStore.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Breachline, a cooperative tactical police game."};
+  bool headless = false;
+  std::string script;
+  std::string dataDir;
+  std::string profile{bl::kDefaultProfile};
+  std::string gameData = BREACHLINE_DATA_DIR;
+  std::string logLevel = "warn";
+  uint64_t seed = 1;
+  float frameTime = 1.f / 60.f;
+  cli.add_flag("--headless", headless, "Run without a window, driven by console commands.");
+  cli.add_option("--script", script, "Read console commands from this file instead of standard input.");
+  cli.add_option("--profile", profile, "Settings profile, so that several clients on one machine keep their own.");
+  cli.add_option("--data-dir", dataDir, "Folder of the profiles (default $XDG_DATA_HOME/breachline).");
+  cli.add_option("--data", gameData, "Folder of the game's data files.");
+  cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.");
+  cli.add_option("--seed", seed, "Seed of the world's random source.");
+  cli.add_option("--frame-time", frameTime, "Fixed frame time of headless runs, in seconds.")->check(CLI::Range(0.0001f, 1.f));
+  CLI11_PARSE(cli, argc, argv);
+
+  auto level = bl::log::ParseLevel(logLevel);
+  if (!level) {
+    std::cerr << "--log-level must be trace, debug, info, warn, error or off, not \"" << logLevel << "\".\n";
+    return 2;
+  }
+  bl::log::SetLevel(*level);
+  if (!headless) bl::log::Warn("This build has no window yet; running headless.");
+
+  std::string error;
+  auto layers = bl::Layers::Load(gameData + "/layers.json", error);
+  if (!layers) {
+    std::cerr << error << '\n';
+    return 1;
+  }
+
+  std::optional<bl::SettingsStore> storage;
+  try {
+    storage.emplace(bl::ProfileSettingsFile(bl::ResolveDataDir(dataDir), profile));
+  } catch (const bl::SettingsPathError& e) {
+    std::cerr << e.what() << '\n';
+    return 2;
+  }
+
+  bl::World world(bl::WorldOptions{.seed = seed, .fixedDeltaTime = frameTime, .layers = *layers, .name = profile});
+  bl::Console console(world);
+  bl::RegisterStoreCommands(console, *storage);
+
+  if (!script.empty()) {
+    std::ifstream in(script);
+    if (!in) {
+      std::cerr << "The script \"" << script << "\" cannot be read.\n";
+      return 1;
+    }
+    console.Run(in, std::cout);
+  } else {
+    console.Run(std::cin, std::cout);
+  }
+  return 0;
+}
