@@ -517,7 +517,8 @@ template <class Value>
 bool SameValue(const Value& a, const Value& b) {
   if (a.index() != b.index()) return false;
   // Bitwise for floats, so -0 replaces 0 and NaN equals itself.
-  if (const float* f = std::get_if<float>(&a)) return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+  if (const float* f = std::get_if<float>(&a))
+    return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
   return a == b;
 }
 

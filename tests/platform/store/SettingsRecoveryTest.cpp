@@ -207,6 +207,27 @@ TEST(SettingsRecovery, AMoveNeverReplacesAnEarlierBadCopy) {
   EXPECT_EQ(contents, (std::vector<std::string>{"first bad file", "second bad file"}));
 }
 
+TEST(SettingsRecovery, ABadFileThatCannotBeMovedStaysAndNothingIsSaved) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can rename in any folder regardless of its mode";
+  TempDir dir;
+  const fs::path folder = dir / "locked";
+  const fs::path file = folder / "settings.sqlite3";
+  WriteBytes(file, "volume=80\n");
+  ::chmod(folder.c_str(), 0500);
+  {
+    LogCapture log;
+    SettingsStore store(file);
+    ASSERT_EQ(log.Warnings().size(), 1u) << testing::PrintToString(log.Warnings());
+    EXPECT_THAT(log.Warnings()[0], HasSubstr("could not be moved aside"));
+    EXPECT_THAT(log.Warnings()[0], HasSubstr("memory only"));
+    EXPECT_FALSE(store.IsPersistent());
+    store.SetInt("k", 1);
+    EXPECT_EQ(store.GetInt("k"), 1);
+  }
+  ::chmod(folder.c_str(), 0700);
+  EXPECT_EQ(ReadBytes(file), "volume=80\n");
+}
+
 TEST(SettingsRecovery, UnreadableEntriesReadAsDefaultsAndStayInTheFile) {
   TempDir dir;
   const fs::path file = dir / "settings.sqlite3";
