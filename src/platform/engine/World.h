@@ -110,6 +110,7 @@ class World {
     instances_[std::type_index(typeid(T))] = static_cast<Component*>(instance);
   }
 
+  // Services go in the reverse order of their adding, after the objects.
   template <class T, class... A>
   T& AddService(A&&... args) {
     auto service = std::make_unique<T>(std::forward<A>(args)...);

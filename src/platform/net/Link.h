@@ -1,0 +1,30 @@
+#pragma once
+// The transport under the network service: the in-process hub or an ENet connection to a
+// room server. It moves encoded messages; the service does the rest.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bl::net {
+
+class Link {
+ public:
+  struct Event {
+    enum class Kind { Connected, Message, Lost };
+    Kind kind;
+    std::vector<uint8_t> bytes;  // Message
+    std::string reason;          // Lost: a sentence for the player
+  };
+
+  virtual ~Link() = default;
+  // Starts connecting to the server of the region; false when it cannot even start.
+  virtual bool Open(std::string_view region) = 0;
+  virtual void Close() = 0;
+  virtual void Send(std::span<const uint8_t> bytes, bool reliable) = 0;
+  // Appends what arrived since the last poll, in order.
+  virtual void Poll(std::vector<Event>& out) = 0;
+};
+
+}  // namespace bl::net

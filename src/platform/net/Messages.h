@@ -1,0 +1,215 @@
+#pragma once
+// The wire protocol between clients and the room server, declared once. Each message is a
+// struct; WireCodec encodes and decodes them with bounded, checked reads. The server stamps
+// the sender of everything it relays: nothing a client sends names its own sender.
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/Value.h"
+#include "platform/net/NetTypes.h"
+
+namespace bl::net {
+
+constexpr uint16_t kProtocolVersion = 1;
+
+// ---- client to server -------------------------------------------------------------------
+
+struct Hello {
+  uint16_t protocol = kProtocolVersion;
+  std::string gameVersion;
+  std::string region;
+  std::string nickName;
+  bool operator==(const Hello&) const = default;
+};
+struct JoinLobby {
+  bool operator==(const JoinLobby&) const = default;
+};
+struct LeaveLobby {
+  bool operator==(const LeaveLobby&) const = default;
+};
+struct CreateRoom {
+  std::string name;
+  RoomOptions options;
+  std::string password;  // empty: a public room
+  bool operator==(const CreateRoom&) const = default;
+};
+struct JoinRoom {
+  std::string name;
+  std::string password;
+  bool operator==(const JoinRoom&) const = default;
+};
+struct LeaveRoom {
+  bool operator==(const LeaveRoom&) const = default;
+};
+struct SetNickName {
+  std::string nickName;
+  bool operator==(const SetNickName&) const = default;
+};
+// The sender's own member properties; set keys overwrite, other keys stay.
+struct SetMemberProperties {
+  Properties properties;
+  bool operator==(const SetMemberProperties&) const = default;
+};
+// Master client only.
+struct SetRoomProperties {
+  Properties properties;
+  bool operator==(const SetRoomProperties&) const = default;
+};
+// Master client only.
+struct SetRoomState {
+  int32_t maxPlayers = 0;
+  bool isOpen = true;
+  bool isVisible = true;
+  bool operator==(const SetRoomState&) const = default;
+};
+// Master client only: hand the role to another member.
+struct RequestMaster {
+  int32_t actor = 0;
+  bool operator==(const RequestMaster&) const = default;
+};
+// A networked object the sender created; the id must be in the sender's range.
+struct Instantiate {
+  std::string templateName;
+  int32_t viewId = 0;
+  glm::vec3 position{0.f};
+  glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+  bool operator==(const Instantiate&) const = default;
+};
+// One of the sender's own networked objects is gone.
+struct DestroyObject {
+  int32_t viewId = 0;
+  bool operator==(const DestroyObject&) const = default;
+};
+// Master client only: every member loads this level.
+struct LoadLevel {
+  std::string level;
+  bool operator==(const LoadLevel&) const = default;
+};
+struct RemoteCall {
+  int32_t viewId = 0;
+  std::string method;
+  RpcTarget target = RpcTarget::All;
+  int32_t targetActor = 0;  // RpcTarget::Member only
+  std::vector<Value> args;  // int, float, vector or rotation; at most two
+  bool operator==(const RemoteCall&) const = default;
+};
+// Unreliable, sequenced: the owner's stream of one view's state.
+struct StateUpdate {
+  int32_t viewId = 0;
+  uint32_t sequence = 0;
+  std::vector<uint8_t> payload;
+  bool operator==(const StateUpdate&) const = default;
+};
+
+using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, LeaveRoom, SetNickName,
+                                   SetMemberProperties, SetRoomProperties, SetRoomState, RequestMaster, Instantiate,
+                                   DestroyObject, LoadLevel, RemoteCall, StateUpdate>;
+
+// ---- server to client -------------------------------------------------------------------
+
+struct Welcome {
+  std::string region;
+  bool operator==(const Welcome&) const = default;
+};
+// The connection is refused or closed; the reason is a sentence for the player.
+struct Refused {
+  std::string reason;
+  bool operator==(const Refused&) const = default;
+};
+struct LobbyJoined {
+  bool operator==(const LobbyJoined&) const = default;
+};
+// full: the whole list; otherwise only the rooms that changed (removedFromList marks the gone).
+struct RoomList {
+  bool full = true;
+  std::vector<RoomListing> rooms;
+  bool operator==(const RoomList&) const = default;
+};
+struct RoomJoined {
+  std::string name;
+  RoomOptions options;  // properties without the password
+  bool isPrivate = false;
+  int32_t localActor = 0;
+  int32_t masterActor = 0;
+  std::vector<MemberInfo> members;  // in actor order, the local member included
+  std::string level;                // the level the room is in, empty before the first load
+  bool operator==(const RoomJoined&) const = default;
+};
+struct CreateFailed {
+  std::string reason;
+  bool operator==(const CreateFailed&) const = default;
+};
+struct JoinFailed {
+  std::string reason;
+  bool operator==(const JoinFailed&) const = default;
+};
+struct RoomLeft {
+  bool operator==(const RoomLeft&) const = default;
+};
+struct MemberEntered {
+  MemberInfo member;
+  bool operator==(const MemberEntered&) const = default;
+};
+struct MemberLeft {
+  int32_t actor = 0;
+  bool operator==(const MemberLeft&) const = default;
+};
+struct MasterSwitched {
+  int32_t actor = 0;
+  bool operator==(const MasterSwitched&) const = default;
+};
+struct MemberPropertiesChanged {
+  int32_t actor = 0;
+  Properties changed;
+  bool operator==(const MemberPropertiesChanged&) const = default;
+};
+struct RoomStateChanged {
+  Properties changed;
+  int32_t maxPlayers = 0;
+  bool isOpen = true;
+  bool isVisible = true;
+  bool operator==(const RoomStateChanged&) const = default;
+};
+struct Instantiated {
+  int32_t owner = 0;
+  std::string templateName;
+  int32_t viewId = 0;
+  glm::vec3 position{0.f};
+  glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+  bool operator==(const Instantiated&) const = default;
+};
+struct ObjectsDestroyed {
+  std::vector<int32_t> viewIds;
+  bool operator==(const ObjectsDestroyed&) const = default;
+};
+struct LevelLoad {
+  std::string level;
+  bool operator==(const LevelLoad&) const = default;
+};
+struct RemoteCallRelayed {
+  int32_t sender = 0;
+  int32_t viewId = 0;
+  std::string method;
+  std::vector<Value> args;
+  bool operator==(const RemoteCallRelayed&) const = default;
+};
+struct StateRelayed {
+  int32_t sender = 0;
+  int32_t viewId = 0;
+  uint32_t sequence = 0;
+  std::vector<uint8_t> payload;
+  bool operator==(const StateRelayed&) const = default;
+};
+
+using ServerMessage = std::variant<Welcome, Refused, LobbyJoined, RoomList, RoomJoined, CreateFailed, JoinFailed,
+                                   RoomLeft, MemberEntered, MemberLeft, MasterSwitched, MemberPropertiesChanged,
+                                   RoomStateChanged, Instantiated, ObjectsDestroyed, LevelLoad, RemoteCallRelayed,
+                                   StateRelayed>;
+
+// State streams travel unreliably; everything else reliably and in order.
+inline bool IsUnreliable(const ClientMessage& m) { return std::holds_alternative<StateUpdate>(m); }
+inline bool IsUnreliable(const ServerMessage& m) { return std::holds_alternative<StateRelayed>(m); }
+
+}  // namespace bl::net

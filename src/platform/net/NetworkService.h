@@ -1,0 +1,210 @@
+#pragma once
+// The network service of one world: connection, lobby, rooms, members and their properties,
+// the master client, networked objects and remote calls. The game talks to this class only.
+// Offline mode runs everything locally in one room of this client; otherwise the service
+// speaks the wire protocol over a Link: the in-process hub in tests, ENet to a room server
+// in real play. The three behave alike for the game.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Value.h"
+#include "platform/engine/World.h"
+#include "platform/net/Link.h"
+#include "platform/net/Messages.h"
+#include "platform/net/NetTypes.h"
+
+namespace bl::net {
+
+class NetworkView;
+
+// What a component hears from the service. Override the ones you need and hold the
+// Subscription that AddCallbacks returns for as long as you want to hear them.
+class NetworkCallbacks {
+ public:
+  virtual ~NetworkCallbacks() = default;
+  virtual void OnConnectedToMaster() {}
+  virtual void OnJoinedLobby() {}
+  virtual void OnRoomListUpdate(const std::vector<RoomListing>&) {}
+  virtual void OnJoinedRoom() {}
+  virtual void OnCreateRoomFailed(const std::string& /*message*/) {}
+  virtual void OnJoinRoomFailed(const std::string& /*message*/) {}
+  virtual void OnLeftRoom() {}
+  virtual void OnPlayerEnteredRoom(const MemberInfo&) {}
+  virtual void OnPlayerLeftRoom(const MemberInfo&) {}
+  virtual void OnMasterClientSwitched(const MemberInfo&) {}
+  virtual void OnPlayerPropertiesUpdate(const MemberInfo&, const Properties& /*changed*/) {}
+  virtual void OnRoomPropertiesUpdate(const Properties& /*changed*/) {}
+  virtual void OnDisconnected(const std::string& /*cause*/) {}
+};
+
+class NetworkService;
+
+// Ends a callback subscription when it goes (with the component that holds it).
+class Subscription {
+ public:
+  Subscription() = default;
+  Subscription(NetworkService* service, uint64_t id) : service_(service), id_(id) {}
+  Subscription(Subscription&& other) noexcept;
+  Subscription& operator=(Subscription&& other) noexcept;
+  ~Subscription() { Reset(); }
+  void Reset();
+
+ private:
+  NetworkService* service_ = nullptr;
+  uint64_t id_ = 0;
+};
+
+// Counts of what arrived and could not be used. Dropped calls never reach game code.
+struct NetStats {
+  uint64_t callsDelivered = 0;
+  uint64_t droppedUnknownView = 0;
+  uint64_t droppedUnknownMethod = 0;
+  uint64_t droppedBadArguments = 0;
+  uint64_t malformed = 0;   // messages the codec refused
+  uint64_t unexpected = 0;  // well-formed messages that made no sense in the current state
+};
+
+struct Room {
+  std::string name;
+  RoomOptions options;
+  bool isPrivate = false;
+  std::string level;
+};
+
+enum class ClientState { Disconnected, Connecting, ConnectedToMaster, JoiningLobby, InLobby, Joining, InRoom, Leaving };
+
+class NetworkService : public WorldService {
+ public:
+  // Without a link the service can only play offline.
+  explicit NetworkService(World& world, std::unique_ptr<Link> link = nullptr);
+  ~NetworkService() override;
+  static NetworkService* Of(const World& world) { return world.GetService<NetworkService>(); }
+
+  World& world() const { return world_; }
+
+  // ---- connection and rooms ----
+  // Offline mode answers every request at once, inside the call.
+  bool Connect(std::string_view gameVersion, std::string_view region);
+  void Disconnect();
+  bool JoinLobby();
+  bool LeaveLobby();
+  // False when the request cannot even be made (not connected, already in a room, ...);
+  // refusals by the server arrive as OnCreateRoomFailed / OnJoinRoomFailed.
+  // A "password" room property is taken as the room's password: it goes to the server with
+  // the request and is never listed or sent to other clients.
+  bool CreateRoom(std::string_view name, const RoomOptions& options, std::string_view password = {});
+  bool JoinRoom(std::string_view name, std::string_view password = {});
+  bool LeaveRoom();
+  // Switches offline mode; only while disconnected or already offline.
+  bool SetOfflineMode(bool offline);
+  bool offlineMode() const { return offline_; }
+
+  ClientState state() const { return state_; }
+  bool IsConnected() const { return state_ != ClientState::Disconnected && state_ != ClientState::Connecting; }
+  bool InLobby() const { return state_ == ClientState::InLobby; }
+  bool InRoom() const { return state_ == ClientState::InRoom; }
+  const Room* currentRoom() const { return InRoom() ? &room_ : nullptr; }
+  const std::string& gameVersion() const { return gameVersion_; }
+  const std::string& region() const { return region_; }
+
+  // ---- members ----
+  const std::string& nickName() const { return nickName_; }
+  void SetNickName(std::string_view name);
+  int32_t localActor() const { return localActor_; }
+  int32_t masterActor() const { return masterActor_; }
+  bool IsMasterClient() const { return InRoom() && localActor_ == masterActor_; }
+  // In the service's member order: by actor number.
+  const std::vector<MemberInfo>& members() const { return members_; }
+  const MemberInfo* FindMember(int32_t actor) const;
+  const MemberInfo* localMember() const { return FindMember(localActor_); }
+  const MemberInfo* masterMember() const { return FindMember(masterActor_); }
+  // Merges into the local member's properties at once; every member hears of the change.
+  bool SetLocalProperties(const Properties& changed);
+  // Master client only: merges into the room's properties / sets limit and flags.
+  bool SetRoomProperties(const Properties& changed);
+  bool SetRoomState(int32_t maxPlayers, bool isOpen, bool isVisible);
+  // A master client's request to hand its role to another member; false when refused here.
+  // The switch shows as OnMasterClientSwitched.
+  bool SetMasterClient(int32_t actor);
+
+  // ---- networked objects ----
+  // Creates a template of the world's TemplateLibrary with a view owned by this client, and
+  // the same object on every other member. Null when not in a room or the name is unknown.
+  SceneObject* Instantiate(std::string_view templateName, glm::vec3 position, glm::quat rotation);
+  // Destroys one of this client's created objects here and on every other member.
+  bool Destroy(NetworkView& view);
+  // The synchronised level load: the master client's load reaches every member, and members
+  // who join later load the room's level too.
+  bool LoadLevel(std::string_view level);
+  using LevelLoader = std::function<bool(std::string_view level)>;
+  void SetLevelLoader(LevelLoader loader) { levelLoader_ = std::move(loader); }
+
+  NetworkView* FindView(int32_t viewId) const;
+
+  // ---- remote calls ----
+  // To all: the local receivers run at once, inside this call, then the others'. To one
+  // member: the local client runs it at once when that member is this client.
+  bool SendRpc(NetworkView& view, std::string_view method, RpcTarget target, int32_t targetActor,
+               std::span<const Value> args);
+  // The owner's state stream of a view: unreliable, and older updates than the last are dropped.
+  bool SendState(NetworkView& view, std::span<const uint8_t> payload);
+
+  Subscription AddCallbacks(NetworkCallbacks& target);
+  const NetStats& stats() const { return stats_; }
+
+ private:
+  friend class NetworkView;
+  friend class Subscription;
+
+  void Register(NetworkView& view);
+  void Unregister(NetworkView& view);
+  void RemoveCallbacks(uint64_t id);
+  bool IsSubscribed(uint64_t id) const;
+  template <class F>
+  void Notify(F&& f);
+
+  void Send(const ClientMessage& message);
+  void Poll();
+  void Handle(const ServerMessage& message);
+  void HandleLost(const std::string& reason);
+  void EnterRoom(const RoomJoined& joined);
+  void ForgetRoom();
+  void Deliver(int32_t viewId, std::string_view method, std::span<const Value> args);
+  SceneObject* Spawn(std::string_view templateName, int32_t viewId, int32_t owner, glm::vec3 position,
+                     glm::quat rotation);
+  void DestroyObjectsOf(int32_t actor);
+  void DestroyView(NetworkView& view);
+  bool RunLevelLoader(std::string_view level);
+  MemberInfo* FindMemberMutable(int32_t actor);
+
+  World& world_;
+  std::unique_ptr<Link> link_;
+  World::HookId hook_ = 0;
+  bool offline_ = false;
+  bool returnToLobby_ = false;  // a failed join goes back where it came from
+  ClientState state_ = ClientState::Disconnected;
+  std::string gameVersion_;
+  std::string region_;
+  std::string nickName_;
+  Room room_;
+  int32_t localActor_ = 0;
+  int32_t masterActor_ = 0;
+  std::vector<MemberInfo> members_;
+  std::vector<RoomListing> roomList_;
+  NetStats stats_;
+  LevelLoader levelLoader_;
+  std::vector<Link::Event> events_;
+
+  std::unordered_map<int32_t, NetworkView*> views_;
+  std::vector<std::pair<uint64_t, NetworkCallbacks*>> callbacks_;
+  uint64_t nextSubscription_ = 1;
+  int32_t nextViewSerial_ = 1;
+};
+
+}  // namespace bl::net

@@ -1,0 +1,316 @@
+#include "platform/net/RoomHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/engine/Log.h"
+
+namespace bl::net {
+
+RoomHost::RoomHost(RoomHostConfig config, Sender send, Clock clock)
+    : config_(std::move(config)), send_(std::move(send)), clock_(std::move(clock)) {}
+
+RoomHost::~RoomHost() = default;
+
+RoomHostStats RoomHost::stats() const { return {messagesIn_, refused_, rooms_.size(), clients_.size()}; }
+
+std::string RoomHost::RoomOf(ConnectionId id) const {
+  auto it = clients_.find(id);
+  return it != clients_.end() && it->second.room ? it->second.room->name : std::string();
+}
+
+void RoomHost::OnConnect(ConnectionId id) {
+  Client c;
+  c.id = id;
+  clients_.emplace(id, std::move(c));
+}
+
+void RoomHost::OnDisconnect(ConnectionId id) {
+  Client* c = ClientOf(id);
+  if (!c) return;
+  if (c->room) Leave(*c);
+  clients_.erase(id);
+}
+
+RoomHost::Client* RoomHost::ClientOf(ConnectionId id) {
+  auto it = clients_.find(id);
+  return it == clients_.end() ? nullptr : &it->second;
+}
+
+void RoomHost::Refuse() { ++refused_; }
+
+void RoomHost::OnMessage(ConnectionId id, const ClientMessage& message) {
+  ++messagesIn_;
+  Client* c = ClientOf(id);
+  if (!c) return;
+  if (!c->greeted && !std::holds_alternative<Hello>(message)) return Refuse();
+  std::visit([&](const auto& m) { Handle(*c, m); }, message);
+}
+
+void RoomHost::SendTo(ConnectionId id, const ServerMessage& m) { send_(std::span<const ConnectionId>(&id, 1), m); }
+
+void RoomHost::SendToRoom(const HostRoom& room, const ServerMessage& m, ConnectionId except) {
+  ConnectionId targets[limits::kMembers];
+  size_t n = 0;
+  for (const Member& member : room.members)
+    if (member.connection != except) targets[n++] = member.connection;
+  if (n) send_(std::span<const ConnectionId>(targets, n), m);
+}
+
+// ---- connection and lobby ---------------------------------------------------------------
+
+void RoomHost::Handle(Client& c, const Hello& m) {
+  if (c.greeted) return Refuse();
+  if (m.protocol != kProtocolVersion) {
+    SendTo(c.id, Refused{fmt::format("This server speaks protocol {}, the game speaks {}; update the game.",
+                                     kProtocolVersion, m.protocol)});
+    return;
+  }
+  if (std::find(config_.regions.begin(), config_.regions.end(), m.region) == config_.regions.end()) {
+    SendTo(c.id, Refused{fmt::format("This server does not serve the region \"{}\".", m.region)});
+    return;
+  }
+  c.greeted = true;
+  c.lobby = m.gameVersion + '\n' + m.region;
+  c.nickName = m.nickName;
+  SendTo(c.id, Welcome{m.region});
+}
+
+void RoomHost::Handle(Client& c, const JoinLobby&) {
+  if (c.room || c.inLobby) return Refuse();
+  c.inLobby = true;
+  SendTo(c.id, LobbyJoined{});
+  RoomList list;
+  for (const auto& [key, room] : rooms_)
+    if (room->lobby == c.lobby && room->listed) list.rooms.push_back(ListingOf(*room));
+  SendTo(c.id, list);
+}
+
+void RoomHost::Handle(Client& c, const LeaveLobby&) {
+  if (!c.inLobby) return Refuse();
+  c.inLobby = false;
+}
+
+void RoomHost::Handle(Client& c, const SetNickName& m) { c.nickName = m.nickName; }
+
+RoomListing RoomHost::ListingOf(const HostRoom& room) const {
+  RoomListing l;
+  l.name = room.name;
+  l.memberCount = static_cast<int32_t>(room.members.size());
+  l.maxPlayers = room.options.maxPlayers;
+  l.isOpen = room.options.isOpen;
+  l.isPrivate = !room.password.empty();
+  for (const std::string& key : room.options.lobbyKeys)
+    if (auto it = room.options.properties.find(key); it != room.options.properties.end())
+      l.lobbyProperties.emplace(key, it->second);
+  return l;
+}
+
+bool RoomHost::IsListed(const HostRoom& room) {
+  bool full = room.options.maxPlayers > 0 && static_cast<int32_t>(room.members.size()) >= room.options.maxPlayers;
+  return room.options.isOpen && room.options.isVisible && !full && !room.members.empty();
+}
+
+void RoomHost::AnnounceRoom(HostRoom& room, bool gone) {
+  bool listed = !gone && IsListed(room);
+  if (!listed && !room.listed) return;  // nobody saw it, nobody needs to hear
+  room.listed = listed;
+  RoomList update{false, {ListingOf(room)}};
+  update.rooms.front().removedFromList = !listed;
+  std::vector<ConnectionId> targets;
+  for (const auto& [id, client] : clients_)
+    if (client.inLobby && client.lobby == room.lobby) targets.push_back(id);
+  if (!targets.empty()) send_(targets, update);
+}
+
+RoomHost::HostRoom* RoomHost::FindRoom(const std::string& lobby, const std::string& name) {
+  auto it = rooms_.find({lobby, name});
+  return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+// ---- rooms -------------------------------------------------------------------------------
+
+MemberInfo RoomHost::InfoOf(const Client& c) const { return MemberInfo{c.actor, c.nickName, c.properties}; }
+
+RoomJoined RoomHost::JoinedMessage(const HostRoom& room, const Client& c) const {
+  RoomJoined j;
+  j.name = room.name;
+  j.options = room.options;
+  j.isPrivate = !room.password.empty();
+  j.localActor = c.actor;
+  j.masterActor = room.master;
+  j.level = room.level;
+  for (const Member& m : room.members) j.members.push_back(InfoOf(clients_.at(m.connection)));
+  return j;
+}
+
+void RoomHost::Enter(Client& c, HostRoom& room) {
+  c.inLobby = false;
+  c.room = &room;
+  c.actor = room.nextActor++;
+  c.properties.clear();
+  room.members.push_back({c.actor, c.id});
+  if (room.master == 0) room.master = c.actor;
+  SendTo(c.id, JoinedMessage(room, c));
+  // Objects that exist already are created for the newcomer, in creation order.
+  for (const Instantiated& object : room.objects) SendTo(c.id, object);
+  SendToRoom(room, MemberEntered{InfoOf(c)}, c.id);
+  AnnounceRoom(room);
+}
+
+void RoomHost::Leave(Client& c) {
+  HostRoom& room = *c.room;
+  int32_t actor = c.actor;
+  std::erase_if(room.members, [&](const Member& m) { return m.connection == c.id; });
+  std::erase_if(room.objects, [&](const Instantiated& o) { return o.owner == actor; });
+  c.room = nullptr;
+  c.actor = 0;
+  c.properties.clear();
+  if (room.members.empty()) {
+    AnnounceRoom(room, true);
+    rooms_.erase({room.lobby, room.name});
+    return;
+  }
+  SendToRoom(room, MemberLeft{actor});
+  if (room.master == actor) {
+    room.master = room.members.front().actor;  // the lowest actor number left
+    SendToRoom(room, MasterSwitched{room.master});
+  }
+  AnnounceRoom(room);
+}
+
+void RoomHost::Handle(Client& c, const CreateRoom& m) {
+  auto fail = [&](std::string reason) { SendTo(c.id, CreateFailed{std::move(reason)}); };
+  if (c.room) return fail("You are in a room already.");
+  if (m.name.empty()) return fail("A room needs a name.");
+  if (FindRoom(c.lobby, m.name)) return fail(fmt::format("A room named \"{}\" exists already.", m.name));
+  if (m.options.maxPlayers < 0 || m.options.maxPlayers > static_cast<int32_t>(limits::kMembers))
+    return fail(fmt::format("A room takes at most {} players.", limits::kMembers));
+  auto room = std::make_unique<HostRoom>();
+  room->lobby = c.lobby;
+  room->name = m.name;
+  room->options = m.options;
+  room->options.properties.erase("password");  // it travels in its own field, never back out
+  room->password = m.password;
+  HostRoom& ref = *room;
+  rooms_.emplace(std::make_pair(c.lobby, m.name), std::move(room));
+  Enter(c, ref);
+}
+
+void RoomHost::Handle(Client& c, const JoinRoom& m) {
+  auto fail = [&](std::string reason) { SendTo(c.id, JoinFailed{std::move(reason)}); };
+  if (c.room) return fail("You are in a room already.");
+  HostRoom* room = FindRoom(c.lobby, m.name);
+  if (!room) return fail(fmt::format("There is no room named \"{}\".", m.name));
+  if (!room->options.isOpen) return fail(fmt::format("The room \"{}\" is closed.", m.name));
+  bool hardFull = room->members.size() >= limits::kMembers;
+  if (hardFull || (room->options.maxPlayers > 0 && static_cast<int32_t>(room->members.size()) >= room->options.maxPlayers))
+    return fail(fmt::format("The room \"{}\" is full.", m.name));
+  if (!room->password.empty()) {
+    double now = clock_();
+    if (now < c.passwordBlockedUntil)
+      return fail(fmt::format("Too many wrong passwords; try again in {} s.",
+                              static_cast<int>(std::ceil(c.passwordBlockedUntil - now))));
+    if (m.password != room->password) {
+      ++c.wrongPasswords;
+      int over = c.wrongPasswords - config_.freePasswordTries;
+      if (over >= 0) c.passwordBlockedUntil = now + std::min(config_.maxPasswordDelay, std::pow(2.0, over));
+      return fail("Wrong password.");
+    }
+    c.wrongPasswords = 0;
+  }
+  Enter(c, *room);
+}
+
+void RoomHost::Handle(Client& c, const LeaveRoom&) {
+  if (!c.room) return Refuse();
+  Leave(c);
+  SendTo(c.id, RoomLeft{});
+}
+
+void RoomHost::Handle(Client& c, const SetMemberProperties& m) {
+  if (!c.room) return Refuse();
+  if (c.properties.size() + m.properties.size() > limits::kProperties * 2) return Refuse();
+  for (const auto& [key, value] : m.properties) c.properties[key] = value;
+  SendToRoom(*c.room, MemberPropertiesChanged{c.actor, m.properties});
+}
+
+void RoomHost::Handle(Client& c, const SetRoomProperties& m) {
+  if (!c.room || c.room->master != c.actor) return Refuse();
+  HostRoom& room = *c.room;
+  Properties changed = m.properties;
+  changed.erase("password");
+  for (const auto& [key, value] : changed) room.options.properties[key] = value;
+  SendToRoom(room, RoomStateChanged{changed, room.options.maxPlayers, room.options.isOpen, room.options.isVisible},
+             c.id);
+  AnnounceRoom(room);
+}
+
+void RoomHost::Handle(Client& c, const SetRoomState& m) {
+  if (!c.room || c.room->master != c.actor) return Refuse();
+  if (m.maxPlayers < 0 || m.maxPlayers > static_cast<int32_t>(limits::kMembers)) return Refuse();
+  HostRoom& room = *c.room;
+  room.options.maxPlayers = m.maxPlayers;
+  room.options.isOpen = m.isOpen;
+  room.options.isVisible = m.isVisible;
+  SendToRoom(room, RoomStateChanged{{}, m.maxPlayers, m.isOpen, m.isVisible}, c.id);
+  AnnounceRoom(room);
+}
+
+void RoomHost::Handle(Client& c, const RequestMaster& m) {
+  if (!c.room || c.room->master != c.actor) return Refuse();
+  HostRoom& room = *c.room;
+  bool present = std::any_of(room.members.begin(), room.members.end(), [&](const Member& x) { return x.actor == m.actor; });
+  if (!present) return Refuse();
+  room.master = m.actor;
+  SendToRoom(room, MasterSwitched{m.actor});
+}
+
+void RoomHost::Handle(Client& c, const Instantiate& m) {
+  if (!c.room) return Refuse();
+  int64_t first = static_cast<int64_t>(c.actor) * kViewIdsPerActor;
+  if (m.viewId <= first || m.viewId >= first + kViewIdsPerActor) return Refuse();
+  HostRoom& room = *c.room;
+  if (room.objects.size() >= config_.maxObjectsPerRoom) return Refuse();
+  if (std::any_of(room.objects.begin(), room.objects.end(), [&](const auto& o) { return o.viewId == m.viewId; }))
+    return Refuse();
+  Instantiated made{c.actor, m.templateName, m.viewId, m.position, m.rotation};
+  room.objects.push_back(made);
+  SendToRoom(room, made, c.id);
+}
+
+void RoomHost::Handle(Client& c, const DestroyObject& m) {
+  if (!c.room) return Refuse();
+  auto& objects = c.room->objects;
+  auto it = std::find_if(objects.begin(), objects.end(), [&](const auto& o) { return o.viewId == m.viewId; });
+  if (it == objects.end() || it->owner != c.actor) return Refuse();
+  objects.erase(it);
+  SendToRoom(*c.room, ObjectsDestroyed{{m.viewId}}, c.id);
+}
+
+void RoomHost::Handle(Client& c, const LoadLevel& m) {
+  if (!c.room || c.room->master != c.actor) return Refuse();
+  c.room->level = m.level;
+  SendToRoom(*c.room, LevelLoad{m.level}, c.id);
+}
+
+void RoomHost::Handle(Client& c, const RemoteCall& m) {
+  if (!c.room) return Refuse();
+  RemoteCallRelayed relayed{c.actor, m.viewId, m.method, m.args};
+  if (m.target == RpcTarget::Member) {
+    for (const Member& member : c.room->members)
+      if (member.actor == m.targetActor && member.connection != c.id) return SendTo(member.connection, relayed);
+    return;  // a member who left meanwhile: dropped, as the game expects
+  }
+  // To all: the sender ran its own copy already.
+  SendToRoom(*c.room, relayed, c.id);
+}
+
+void RoomHost::Handle(Client& c, const StateUpdate& m) {
+  if (!c.room) return Refuse();
+  SendToRoom(*c.room, StateRelayed{c.actor, m.viewId, m.sequence, m.payload}, c.id);
+}
+
+}  // namespace bl::net

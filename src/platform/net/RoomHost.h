@@ -1,0 +1,122 @@
+#pragma once
+// The room server's logic, apart from any transport: connections say hello with a game
+// version and a region, sit in the lobby, create and join rooms, and have their calls,
+// objects and properties relayed to the other members. The in-process hub and the ENet
+// server both drive one of these. It never runs game logic.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/Messages.h"
+
+namespace bl::net {
+
+using ConnectionId = uint32_t;
+
+struct RoomHostConfig {
+  std::vector<std::string> regions{"local"};
+  size_t maxObjectsPerRoom = 4096;  // networked objects kept for members who join later
+  int freePasswordTries = 3;        // wrong passwords before joins are slowed down
+  double maxPasswordDelay = 30.0;   // seconds
+};
+
+struct RoomHostStats {
+  uint64_t messagesIn = 0;
+  uint64_t refused = 0;  // well-formed requests the sender was not allowed to make
+  size_t rooms = 0;
+  size_t connections = 0;
+};
+
+class RoomHost {
+ public:
+  // Sends one message to several connections; the transport encodes it once.
+  using Sender = std::function<void(std::span<const ConnectionId>, const ServerMessage&)>;
+  using Clock = std::function<double()>;  // seconds
+
+  RoomHost(RoomHostConfig config, Sender send, Clock clock);
+  ~RoomHost();
+
+  void OnConnect(ConnectionId id);
+  void OnMessage(ConnectionId id, const ClientMessage& message);
+  // A clean goodbye and a lost connection look alike: the member leaves its room.
+  void OnDisconnect(ConnectionId id);
+
+  RoomHostStats stats() const;
+  // For operators and tests: the room a connection is in, or empty.
+  std::string RoomOf(ConnectionId id) const;
+
+ private:
+  struct Member {
+    int32_t actor;
+    ConnectionId connection;
+  };
+  struct HostRoom {
+    std::string lobby;  // game version and region: rooms of other versions are never seen
+    std::string name;
+    RoomOptions options;
+    std::string password;
+    std::vector<Member> members;  // in actor order
+    int32_t nextActor = 1;
+    int32_t master = 0;
+    std::string level;
+    std::vector<Instantiated> objects;
+    bool listed = false;
+  };
+  struct Client {
+    ConnectionId id = 0;
+    bool greeted = false;
+    std::string lobby{};
+    std::string nickName{};
+    Properties properties{};
+    bool inLobby = false;
+    HostRoom* room = nullptr;
+    int32_t actor = 0;
+    int wrongPasswords = 0;
+    double passwordBlockedUntil = 0;
+  };
+
+  void Handle(Client& c, const Hello& m);
+  void Handle(Client& c, const JoinLobby& m);
+  void Handle(Client& c, const LeaveLobby& m);
+  void Handle(Client& c, const CreateRoom& m);
+  void Handle(Client& c, const JoinRoom& m);
+  void Handle(Client& c, const LeaveRoom& m);
+  void Handle(Client& c, const SetNickName& m);
+  void Handle(Client& c, const SetMemberProperties& m);
+  void Handle(Client& c, const SetRoomProperties& m);
+  void Handle(Client& c, const SetRoomState& m);
+  void Handle(Client& c, const RequestMaster& m);
+  void Handle(Client& c, const Instantiate& m);
+  void Handle(Client& c, const DestroyObject& m);
+  void Handle(Client& c, const LoadLevel& m);
+  void Handle(Client& c, const RemoteCall& m);
+  void Handle(Client& c, const StateUpdate& m);
+
+  void SendTo(ConnectionId id, const ServerMessage& m);
+  void SendToRoom(const HostRoom& room, const ServerMessage& m, ConnectionId except = 0);
+  void Enter(Client& c, HostRoom& room);
+  void Leave(Client& c);
+  RoomJoined JoinedMessage(const HostRoom& room, const Client& c) const;
+  MemberInfo InfoOf(const Client& c) const;
+  RoomListing ListingOf(const HostRoom& room) const;
+  static bool IsListed(const HostRoom& room);
+  void AnnounceRoom(HostRoom& room, bool gone = false);
+  HostRoom* FindRoom(const std::string& lobby, const std::string& name);
+  Client* ClientOf(ConnectionId id);
+  void Refuse();
+
+  RoomHostConfig config_;
+  Sender send_;
+  Clock clock_;
+  std::unordered_map<ConnectionId, Client> clients_;
+  std::map<std::pair<std::string, std::string>, std::unique_ptr<HostRoom>> rooms_;  // (lobby, name)
+  uint64_t messagesIn_ = 0;
+  uint64_t refused_ = 0;
+};
+
+}  // namespace bl::net
