@@ -32,6 +32,9 @@ class SceneObject : public Tracked {
   void SetActive(bool active);
   bool destroyed() const { return destroyed_; }
   uint64_t creationIndex() const { return creationIndex_; }
+  // Kept when another scene loads (the loadout record, the effect pools...). Roots only.
+  bool keepAcrossScenes() const { return keepAcrossScenes_; }
+  void SetKeepAcrossScenes(bool keep) { keepAcrossScenes_ = keep; }
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
@@ -112,6 +115,7 @@ class SceneObject : public Tracked {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
+  bool keepAcrossScenes_ = false;
   uint64_t creationIndex_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

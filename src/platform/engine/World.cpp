@@ -54,6 +54,7 @@ void World::Step(float unscaledDeltaTime) {
   RunDestroys();
   sequences_.Compact();
   inFrame_ = false;
+  RunHooks(FramePhase::EndOfFrame);
 }
 
 SceneObject& World::CreateObject(std::string name, SceneObject* parent) {

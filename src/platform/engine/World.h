@@ -12,7 +12,8 @@
 //   6. timed sequences resume, each once
 //   7. LateUpdate
 //   8. FramePhase::Draw hooks (window mode)
-//   then the objects and components destroyed during the frame go.
+//   then the objects and components destroyed during the frame go, and the
+//   FramePhase::EndOfFrame hooks run outside the frame (scene loads happen there).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ struct WorldOptions {
   std::string name = "world";  // shown in log lines when several worlds share a process
 };
 
-enum class FramePhase { Network, Physics, Draw };
+enum class FramePhase { Network, Physics, Draw, EndOfFrame };
 
 // Something a world owns besides its objects: physics, navigation, the network service...
 class WorldService {
