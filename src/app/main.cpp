@@ -7,6 +7,7 @@
 
 #include "app/Console.h"
 #include "app/StoreCommands.h"
+#include "core/RemoteCalls.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/World.h"
 #include "platform/store/SettingsStore.h"
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
   }
   bl::log::SetLevel(*level);
   if (!headless) bl::log::Warn("This build has no window yet; running headless.");
+
+  // A receiver that does not match the list of remote calls is a build mistake: stop here.
+  if (auto errors = bl::rpc::VerifyRemoteCalls(bl::ComponentRegistry::Global()); !errors.empty()) {
+    for (const auto& e : errors) std::cerr << e << '\n';
+    return 1;
+  }
 
   std::string error;
   auto layers = bl::Layers::Load(gameData + "/layers.json", error);
