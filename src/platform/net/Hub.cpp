@@ -110,16 +110,16 @@ ConnectionId Hub::Connect(HubLink&) {
 void Hub::Disconnect(ConnectionId id) { host_->OnDisconnect(id); }
 
 void Hub::FromClient(ConnectionId id, std::span<const uint8_t> bytes) {
-  auto decoded = DecodeClientMessage(bytes);
-  if (!decoded.message) {
+  if (!DecodeInto(bytes, decoded_, decodeError_)) {
     ++malformed_;
     return;
   }
-  host_->OnMessage(id, *decoded.message);
+  host_->OnMessage(id, decoded_);
 }
 
 void Hub::ToClients(std::span<const ConnectionId> ids, const ServerMessage& message) {
   std::vector<uint8_t> bytes = Encode(message);
+  if (bytes.empty()) return;  // out of bounds: the host's own fault, nothing a client could read
   for (ConnectionId id : ids)
     for (HubLink* link : links_)
       if (link->connection() == id) link->Push({Link::Event::Kind::Message, bytes, {}});

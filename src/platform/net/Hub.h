@@ -51,6 +51,8 @@ class Hub {
   ConnectionId nextConnection_ = 1;
   double time_ = 0;
   uint64_t malformed_ = 0;
+  ClientMessage decoded_;  // reused: the steady state allocates nothing
+  std::string decodeError_;
 };
 
 }  // namespace bl::net

@@ -12,6 +12,8 @@
 
 namespace bl::net {
 
+// The variant orders below are the wire format: add new messages at the end only, and keep
+// Hello first with `protocol` as its first field, so that any version can refuse any other.
 constexpr uint16_t kProtocolVersion = 1;
 
 // ---- client to server -------------------------------------------------------------------

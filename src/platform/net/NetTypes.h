@@ -28,7 +28,8 @@ constexpr size_t kListedRooms = 512;     // rooms in one list report
 constexpr size_t kRpcArgs = 2;
 constexpr size_t kStatePayload = 512;    // bytes of one state stream update
 constexpr size_t kViewIds = 1024;        // view ids in one destroy notice
-constexpr size_t kMessage = 64 * 1024;   // bytes of one encoded message
+constexpr size_t kMessage = 256 * 1024;  // bytes of one encoded message (a room of 16 full members fits)
+constexpr size_t kRoomsPerReport = 64;   // a long room list goes out in several reports
 }  // namespace limits
 
 // Created objects take view ids from their owner's range; ids below the first range are the

@@ -379,12 +379,12 @@ void NetworkService::Notify(F&& f) {
 
 void NetworkService::Send(const ClientMessage& message) {
   if (!link_ || offline_) return;
-  std::vector<uint8_t> bytes = Encode(message);
-  if (bytes.empty()) {
-    log::Warn("A {} message could not be encoded and was not sent.", MessageName(message));
+  std::string why;
+  if (!EncodeInto(message, sendBuffer_, &why)) {
+    log::Warn("A {} message could not be sent: {}", MessageName(message), why);
     return;
   }
-  link_->Send(bytes, !IsUnreliable(message));
+  link_->Send(sendBuffer_, !IsUnreliable(message));
 }
 
 void NetworkService::Poll() {
@@ -400,13 +400,12 @@ void NetworkService::Poll() {
         HandleLost(e.reason);
         break;
       case Link::Event::Kind::Message: {
-        auto decoded = DecodeServerMessage(e.bytes);
-        if (!decoded.message) {
+        if (!DecodeInto(e.bytes, received_, decodeError_)) {
           ++stats_.malformed;
-          log::Debug("A message from the server was dropped: {}", decoded.error);
+          log::Debug("A message from the server was dropped: {}", decodeError_);
           break;
         }
-        Handle(*decoded.message);
+        Handle(received_);
         break;
       }
     }

@@ -200,6 +200,9 @@ class NetworkService : public WorldService {
   NetStats stats_;
   LevelLoader levelLoader_;
   std::vector<Link::Event> events_;
+  ServerMessage received_;  // reused buffers: the steady state allocates nothing
+  std::vector<uint8_t> sendBuffer_;
+  std::string decodeError_;
 
   std::unordered_map<int32_t, NetworkView*> views_;
   std::vector<std::pair<uint64_t, NetworkCallbacks*>> callbacks_;

@@ -82,10 +82,17 @@ void RoomHost::Handle(Client& c, const JoinLobby&) {
   if (c.room || c.inLobby) return Refuse();
   c.inLobby = true;
   SendTo(c.id, LobbyJoined{});
-  RoomList list;
-  for (const auto& [key, room] : rooms_)
-    if (room->lobby == c.lobby && room->listed) list.rooms.push_back(ListingOf(*room));
-  SendTo(c.id, list);
+  // The whole list, in reports small enough for one message: the first replaces, the rest add.
+  RoomList list{true, {}};
+  for (const auto& [key, room] : rooms_) {
+    if (room->lobby != c.lobby || !room->listed) continue;
+    list.rooms.push_back(ListingOf(*room));
+    if (list.rooms.size() == limits::kRoomsPerReport) {
+      SendTo(c.id, list);
+      list = RoomList{false, {}};
+    }
+  }
+  if (list.full || !list.rooms.empty()) SendTo(c.id, list);
 }
 
 void RoomHost::Handle(Client& c, const LeaveLobby&) {
@@ -232,8 +239,10 @@ void RoomHost::Handle(Client& c, const LeaveRoom&) {
 
 void RoomHost::Handle(Client& c, const SetMemberProperties& m) {
   if (!c.room) return Refuse();
-  if (c.properties.size() + m.properties.size() > limits::kProperties * 2) return Refuse();
-  for (const auto& [key, value] : m.properties) c.properties[key] = value;
+  Properties merged = c.properties;
+  for (const auto& [key, value] : m.properties) merged[key] = value;
+  if (merged.size() > limits::kProperties) return Refuse();  // so that a room of full members still fits a message
+  c.properties = std::move(merged);
   SendToRoom(*c.room, MemberPropertiesChanged{c.actor, m.properties});
 }
 
@@ -242,7 +251,10 @@ void RoomHost::Handle(Client& c, const SetRoomProperties& m) {
   HostRoom& room = *c.room;
   Properties changed = m.properties;
   changed.erase("password");
-  for (const auto& [key, value] : changed) room.options.properties[key] = value;
+  Properties merged = room.options.properties;
+  for (const auto& [key, value] : changed) merged[key] = value;
+  if (merged.size() > limits::kProperties) return Refuse();
+  room.options.properties = std::move(merged);
   SendToRoom(room, RoomStateChanged{changed, room.options.maxPlayers, room.options.isOpen, room.options.isVisible},
              c.id);
   AnnounceRoom(room);

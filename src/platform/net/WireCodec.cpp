@@ -218,7 +218,7 @@ void Fields(V& v, M& m) {
 // ---- names ----------------------------------------------------------------------------------
 
 template <class T>
-constexpr std::string_view kName;
+constexpr std::string_view kName{};
 #define BL_MESSAGE_NAME(T) \
   template <>              \
   constexpr std::string_view kName<T> = #T;
@@ -260,6 +260,7 @@ BL_MESSAGE_NAME(StateRelayed)
 
 template <class Variant, size_t... I>
 constexpr auto NamesOf(std::index_sequence<I...>) {
+  static_assert((!kName<std::variant_alternative_t<I, Variant>>.empty() && ...), "a message without a name");
   return std::array<std::string_view, sizeof...(I)>{kName<std::variant_alternative_t<I, Variant>>...};
 }
 template <class Variant>
@@ -288,6 +289,23 @@ std::string TooMany(size_t count, size_t bound, const char* what) {
   return std::to_string(count) + " " + what + " are more than " + std::to_string(bound);
 }
 
+// Keys come from the network and end up in logs: control bytes are shown, not sent on.
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F || c == '"' || c == '\\') {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
 constexpr uint8_t kPropertyTypes = std::variant_size_v<PropertyValue>;
 constexpr uint8_t kTextValue = static_cast<uint8_t>(ValueType::String);
 constexpr uint8_t kLastTarget = static_cast<uint8_t>(RpcTarget::Member);
@@ -310,8 +328,9 @@ class Walker {
   }
   void Pop() { --depth_; }
 
-  // The first error wins; what follows it is usually a consequence.
-  void Fail(const char* field, const std::string& problem) {
+  // The first error wins; what follows it is usually a consequence. Kept out of line so that
+  // the checks in the hot paths stay small.
+  [[gnu::cold, gnu::noinline]] void Fail(const char* field, std::string_view problem) {
     if (failed_) return;
     failed_ = true;
     error_.assign(message_);
@@ -338,7 +357,7 @@ class Walker {
   };
   static constexpr size_t kDepth = 6;  // deeper than any message nests
   std::string_view message_;
-  std::array<Segment, kDepth> path_{};
+  std::array<Segment, kDepth> path_;  // left uninitialised: only [0, depth_) is read
   size_t depth_ = 0;
   std::string error_;
 };
@@ -512,11 +531,10 @@ class Writer {
   }
 
  private:
+  // One store rather than four: byte stores may alias p_ itself, which forces a reload each time.
   void Put32(uint32_t x) {
-    p_[0] = static_cast<uint8_t>(x);
-    p_[1] = static_cast<uint8_t>(x >> 8);
-    p_[2] = static_cast<uint8_t>(x >> 16);
-    p_[3] = static_cast<uint8_t>(x >> 24);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
+    std::memcpy(p_, &x, 4);
     p_ += 4;
   }
   void Put(int32_t x) { Put32(static_cast<uint32_t>(x)); }
@@ -561,8 +579,8 @@ bool EncodeAny(const Variant& message, std::vector<uint8_t>& out, std::string* e
   if (sizer.failed()) return fail(std::move(sizer.error()));
   const size_t total = 1 + sizer.size();
   if (total > limits::kMessage) {
-    return fail(std::string(kNames<Variant>[message.index()]) + ": " +
-                TooMany(total, limits::kMessage, "bytes") + " a message may have.");
+    return fail(std::string(kNames<Variant>[message.index()]) + ": " + std::to_string(total) +
+                " bytes are more than a message may have (" + std::to_string(limits::kMessage) + ").");
   }
   out.resize(total);
   out[0] = static_cast<uint8_t>(message.index());
@@ -652,12 +670,17 @@ class Reader : public Walker {
     for (size_t i = 0; i < n && !failed_; ++i) {
       Index(i);
       Text("key", key, limits::kName);
+      if (failed_) break;
+      // Keys come in the map's own order, so that every set of properties has one encoding.
+      if (!props.empty() && !(props.rbegin()->first < key)) {
+        const std::string& last = props.rbegin()->first;
+        Fail("key", last == key ? Quoted(key) + " appears twice"
+                                : Quoted(key) + " comes after " + Quoted(last) + "; keys go in ascending byte order");
+        break;
+      }
       PropertyValue value;
       if (!GetProperty(value)) break;
-      const size_t before = props.size();
-      // Our encoder sends keys in order, so the hint makes that the cheap case.
-      const auto it = props.emplace_hint(props.end(), std::move(key), std::move(value));
-      if (props.size() == before) Fail("key", "\"" + it->first + "\" appears twice");
+      props.emplace_hint(props.end(), std::move(key), std::move(value));
       key.clear();
     }
     Pop();
@@ -679,10 +702,10 @@ class Reader : public Walker {
           if (Need("", 4)) args[i] = GetFloat();
           break;
         case 2:
-          if (Need("", 12)) Get(args[i].template emplace<glm::vec3>());
+          if (Need("", 12)) Get(args[i].emplace<glm::vec3>());
           break;
         case 3:
-          if (Need("", 16)) Get(args[i].template emplace<glm::quat>());
+          if (Need("", 16)) Get(args[i].emplace<glm::quat>());
           break;
         case kTextValue: Fail("", "text is not allowed in remote-call arguments"); break;
         default: Fail("", "argument type " + std::to_string(type) + " is unknown"); break;
@@ -691,19 +714,21 @@ class Reader : public Walker {
     Pop();
   }
 
-  void Fail(const char* field, const std::string& problem) {
+  [[gnu::cold, gnu::noinline]] void Fail(const char* field, std::string_view problem) {
     Walker::Fail(field, problem);
     end_ = p_;  // nothing after the first error is read
   }
 
  private:
   bool Need(const char* name, size_t n) {
-    if (remaining() >= n) return true;
+    if (remaining() >= n) [[likely]] return true;
     Fail(name, "the message ends early");
     return false;
   }
   uint32_t Get32() {
-    const uint32_t x = p_[0] | p_[1] << 8 | p_[2] << 16 | static_cast<uint32_t>(p_[3]) << 24;
+    uint32_t x;
+    std::memcpy(&x, p_, 4);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
     p_ += 4;
     return x;
   }
@@ -826,8 +851,9 @@ bool DecodeAny(std::span<const uint8_t> bytes, Variant& out, std::string& error,
       return false;
     }
     if (reader.remaining() > 0) {
-      error = std::string(kNames<Variant>[type]) + ": " + std::to_string(reader.remaining()) +
-              " bytes left over after the message.";
+      const size_t extra = reader.remaining();
+      error = std::string(kNames<Variant>[type]) + ": " + std::to_string(extra) + (extra == 1 ? " byte" : " bytes") +
+              " left over after the message.";
       return false;
     }
     return true;

@@ -10,12 +10,13 @@
 //   list                    count, then the elements
 //   vector, rotation        3 or 4 floats (rotation as x, y, z, w)
 //   property value, arg     one byte with the variant index, then the value
-//   properties              count, then key and value of each entry
+//   properties              count, then key and value of each entry, keys in ascending byte order
 //
-// Every length and count has a bound from limits::, and a whole frame is at most
-// limits::kMessage bytes. The decoder refuses anything out of bounds, truncated or followed by
-// extra bytes, with a sentence that names the message and the field. The encoder applies the
-// same checks, so it never produces a frame the other side would refuse.
+// Every message has exactly one encoding. Every length and count has a bound from limits::,
+// and a whole frame is at most limits::kMessage bytes. The decoder refuses anything out of
+// bounds, truncated, out of order or followed by extra bytes, with a sentence that names the
+// message and the field. The encoder applies the same checks, so it never produces a frame the
+// other side would refuse.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -280,3 +280,27 @@ TEST_F(Lobby, CreationRefusalsSayWhy) {
 
 }  // namespace
 }  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+TEST(HubLobby, ALongRoomListArrivesWhole) {
+  net::Hub hub;
+  constexpr int kRooms = 70;  // more than one report holds
+  for (int i = 0; i < kRooms; ++i) {
+    World& w = hub.AddClient();
+    net::Hub::ServiceOf(w).Connect("1.0", "local");
+  }
+  hub.Step(2);
+  for (int i = 0; i < kRooms; ++i) net::Hub::ServiceOf(*hub.clients()[static_cast<size_t>(i)]).CreateRoom("Room" + std::to_string(i), {});
+  World& browser = hub.AddClient();
+  Heard heard(net::Hub::ServiceOf(browser));
+  net::Hub::ServiceOf(browser).Connect("1.0", "local");
+  hub.Step(2);
+  net::Hub::ServiceOf(browser).JoinLobby();
+  hub.Step(2);
+  EXPECT_EQ(heard.lastList.size(), static_cast<size_t>(kRooms));
+}
+
+}  // namespace
+}  // namespace bl::test
