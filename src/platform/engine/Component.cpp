@@ -19,10 +19,13 @@ void Component::SetEnabled(bool enabled) {
 
 CallResult Component::CallMethod(std::string_view name, std::span<const Value> args, MethodKinds allowed) {
   const MethodInfo* m = type().FindMethod(name);
-  if (!m) return CallResult::UnknownMethod;
-  if ((m->kinds & allowed) == 0) return CallResult::WrongKind;
-  if (!m->Accepts(args)) return CallResult::WrongArguments;
-  m->invoke(*this, args);
+  return m ? CallMethod(*m, args, allowed) : CallResult::UnknownMethod;
+}
+
+CallResult Component::CallMethod(const MethodInfo& m, std::span<const Value> args, MethodKinds allowed) {
+  if ((m.kinds & allowed) == 0) return CallResult::WrongKind;
+  if (!m.Accepts(args)) return CallResult::WrongArguments;
+  m.invoke(*this, args);
   return CallResult::Ok;
 }
 

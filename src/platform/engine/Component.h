@@ -44,6 +44,8 @@ class Component : public Tracked {
 
   // Runs a method declared with one of the given kinds.
   CallResult CallMethod(std::string_view name, std::span<const Value> args, MethodKinds allowed);
+  // The same for a method already looked up in this component's type.
+  CallResult CallMethod(const MethodInfo& method, std::span<const Value> args, MethodKinds allowed);
 
   // Delayed calls by method name, on game time. The method must be declared as a delayed call.
   bool Invoke(std::string_view method, float delaySeconds);

@@ -70,7 +70,7 @@ int SceneObject::SendMethod(std::string_view name, std::span<const Value> args, 
     if (c.destroyed_) continue;
     const MethodInfo* m = c.type().FindMethod(name);
     if (!m) continue;
-    CallResult r = c.CallMethod(name, args, allowed);
+    CallResult r = c.CallMethod(*m, args, allowed);
     if (r == CallResult::Ok)
       ++ran;
     else if (firstRefusal && *firstRefusal == CallResult::Ok)
