@@ -64,6 +64,9 @@ struct FieldRef {
   FieldKind kind;
   void* ptr;
   const void* ops = nullptr;  // ListOps, ComponentRefOps or StructOps
+  // A secret (a password) is written by loaders like any field but never shown: dumps and
+  // snapshots see a mask.
+  bool secret = false;
 
   template <class T>
   T& As() const { return *static_cast<T*>(ptr); }
@@ -81,6 +84,11 @@ class FieldVisitor {
   template <class T>
   void operator()(std::string_view name, T& value) {
     Visit(name, MakeFieldRef(value));
+  }
+  void Secret(std::string_view name, std::string& value) {
+    FieldRef ref = MakeFieldRef(value);
+    ref.secret = true;
+    Visit(name, ref);
   }
   virtual void Visit(std::string_view name, const FieldRef& field) = 0;
 };

@@ -32,7 +32,9 @@ nlohmann::json FieldToJson(const FieldRef& f) {
     case FieldKind::Bool: return f.As<bool>();
     case FieldKind::Int: return f.As<int32_t>();
     case FieldKind::Float: return f.As<float>();
-    case FieldKind::String: return f.As<std::string>();
+    case FieldKind::String:
+      if (f.secret) return f.As<std::string>().empty() ? std::string() : std::string(kSecretMask);
+      return f.As<std::string>();
     case FieldKind::Vector2: return Array(f.As<glm::vec2>(), 2);
     case FieldKind::Vector3: return Array(f.As<glm::vec3>(), 3);
     case FieldKind::Vector4: return Array(f.As<glm::vec4>(), 4);

@@ -7,6 +7,9 @@
 
 namespace bl {
 
+// What a dump shows of a non-empty secret; its length says nothing of the secret's.
+inline constexpr std::string_view kSecretMask = "********";
+
 nlohmann::json FieldToJson(const FieldRef& field);
 nlohmann::json FieldsToJson(Component& component);
 
