@@ -5,17 +5,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/ClientWorld.h"
 #include "app/Console.h"
 #include "app/StoreCommands.h"
+#include "app/WorldCommands.h"
 #include "core/RemoteCalls.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/World.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/store/SettingsStore.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Breachline, a cooperative tactical police game."};
   bool headless = false;
   std::string script;
+  std::string scene;
   std::string dataDir;
   std::string profile{bl::kDefaultProfile};
   std::string gameData = BREACHLINE_DATA_DIR;
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
   float frameTime = 1.f / 60.f;
   cli.add_flag("--headless", headless, "Run without a window, driven by console commands.");
   cli.add_option("--script", script, "Read console commands from this file instead of standard input.");
+  cli.add_option("--scene", scene, "Start in this scene (a name or build index of data/build.json).");
   cli.add_option("--profile", profile, "Settings profile, so that several clients on one machine keep their own.");
   cli.add_option("--data-dir", dataDir, "Folder of the profiles (default $XDG_DATA_HOME/breachline).");
   cli.add_option("--data", gameData, "Folder of the game's data files.");
@@ -40,19 +44,6 @@ int main(int argc, char** argv) {
   bl::log::SetLevel(*level);
   if (!headless) bl::log::Warn("This build has no window yet; running headless.");
 
-  // A receiver that does not match the list of remote calls is a build mistake: stop here.
-  if (auto errors = bl::rpc::VerifyRemoteCalls(bl::ComponentRegistry::Global()); !errors.empty()) {
-    for (const auto& e : errors) std::cerr << e << '\n';
-    return 1;
-  }
-
-  std::string error;
-  auto layers = bl::Layers::Load(gameData + "/layers.json", error);
-  if (!layers) {
-    std::cerr << error << '\n';
-    return 1;
-  }
-
   std::optional<bl::SettingsStore> storage;
   try {
     storage.emplace(bl::ProfileSettingsFile(bl::ResolveDataDir(dataDir), profile));
@@ -61,9 +52,35 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  bl::World world(bl::WorldOptions{.seed = seed, .fixedDeltaTime = frameTime, .layers = *layers, .name = profile});
-  bl::Console console(world);
+  std::string error;
+  bl::ClientOptions options;
+  options.dataDir = gameData;
+  options.world = bl::WorldOptions{.seed = seed, .fixedDeltaTime = frameTime, .layers = {}, .name = profile};
+  auto world = bl::MakeClientWorld(options, nullptr, error);
+  if (!world) {
+    std::cerr << error << '\n';
+    return 1;
+  }
+  // A receiver that does not match the list of remote calls is a build mistake: stop here.
+  if (auto errors = bl::rpc::VerifyRemoteCalls(bl::ComponentRegistry::Global()); !errors.empty()) {
+    for (const auto& e : errors) std::cerr << e << '\n';
+    return 1;
+  }
+
+  bl::Console console(*world);
   bl::RegisterStoreCommands(console, *storage);
+  bl::RegisterWorldCommands(console, *world);
+
+  // The game starts in the menu scene, build index 0, unless told otherwise.
+  auto* scenes = bl::SceneManager::Of(*world);
+  if (scene.empty() && !scenes->buildList().empty()) scene = "0";
+  if (!scene.empty()) {
+    bool isIndex = scene.find_first_not_of("0123456789") == std::string::npos;
+    if (auto failure = isIndex ? scenes->LoadScene(std::stoi(scene)) : scenes->LoadScene(scene)) {
+      std::cerr << *failure << '\n';
+      return 1;
+    }
+  }
 
   if (!script.empty()) {
     std::ifstream in(script);

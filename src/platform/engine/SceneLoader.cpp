@@ -93,6 +93,11 @@ class SceneLoader::Build {
     return *object;
   }
 
+  void SetOne(Component& component, std::string_view field, const json& value) {
+    json c = {{"fields", {{std::string(field), value}}}};
+    Fields(c, component, nullptr);
+  }
+
   void ResolveReferences() {
     for (const Pending& p : pending_) Resolve(p);
   }
@@ -459,6 +464,19 @@ std::optional<std::vector<SceneObject*>> SceneLoader::BuildScene(const nlohmann:
     return std::nullopt;
   }
   return build.roots;
+}
+
+std::optional<std::string> SceneLoader::SetField(Component& component, std::string_view field,
+                                                const nlohmann::json& value) {
+  Build build(*this, "console");
+  build.roots = world_.roots();
+  try {
+    build.SetOne(component, field, value);
+    build.ResolveReferences();
+  } catch (const Failure& f) {
+    return f.message;
+  }
+  return std::nullopt;
 }
 
 SceneObject* SceneLoader::BuildTemplate(std::string_view name, SceneObject* parent, std::string& error) {

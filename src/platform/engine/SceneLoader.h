@@ -13,6 +13,7 @@
 
 namespace bl {
 
+class Component;
 class SceneObject;
 class World;
 
@@ -34,6 +35,10 @@ class SceneLoader {
                                                      std::string& error);
   // One object of a template as a new root (or under a parent); null and the message on failure.
   SceneObject* BuildTemplate(std::string_view name, SceneObject* parent, std::string& error);
+
+  // Writes one declared field from JSON as a scene file would (references from the world's
+  // roots); the message on failure, in which case the field may be partly written.
+  std::optional<std::string> SetField(Component& component, std::string_view field, const nlohmann::json& value);
 
   // Reads and parses a JSON file; the message names the file and the line of a syntax error.
   static std::optional<nlohmann::json> ReadJson(const std::string& path, std::string& error);

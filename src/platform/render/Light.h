@@ -14,7 +14,7 @@ class Light : public Component {
  public:
   void Visit(FieldVisitor& v) override {
     Super::Visit(v);
-    v("type", type);
+    v("lightType", lightType);
     v("color", color);
     v("intensity", intensity);
     v("range", range);
@@ -22,7 +22,7 @@ class Light : public Component {
     v("shadows", shadows);
   }
 
-  LightType type = LightType::Point;
+  LightType lightType = LightType::Point;
   glm::vec4 color{1.f, 1.f, 1.f, 1.f};  // RGBA, 0 to 1
   float intensity = 1.f;
   float range = 10.f;      // metres; point and spot lights

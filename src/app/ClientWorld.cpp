@@ -1,0 +1,46 @@
+#include "app/ClientWorld.h"
+
+#include "app/Registration.h"
+#include "platform/anim/AnimationLibrary.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/input/Input.h"
+#include "platform/net/NetworkService.h"
+#include "platform/render/QualitySettings.h"
+
+namespace bl {
+
+std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique_ptr<net::Link> link,
+                                       std::string& error) {
+  RegisterPlatformComponents();
+  WorldOptions worldOptions = options.world;
+  std::string layerError;
+  auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);
+  if (!layers) {
+    error = layerError;
+    return nullptr;
+  }
+  worldOptions.layers = *layers;
+  auto world = std::make_unique<World>(std::move(worldOptions));
+  // Input first: its hook takes the frame's input before anything else runs.
+  InputOptions input;
+  input.urlMode = options.launchUrls ? UrlMode::Launch : UrlMode::Log;
+  world->AddService<Input>(*world, input);
+  auto& audio = world->AddService<AudioLibrary>();
+  if (!audio.Load(options.dataDir + "/audio/clips.json", error)) return nullptr;
+  world->AddService<QualitySettings>();
+  world->AddService<AnimationLibrary>(options.dataDir);
+  auto& network = world->AddService<net::NetworkService>(*world, std::move(link));
+  auto& scenes = world->AddService<SceneManager>(*world, options.dataDir);
+  if (!scenes.Init(error)) return nullptr;
+  // The master client's level load reaches every member through the scene manager.
+  network.SetLevelLoader([&scenes](std::string_view level) {
+    auto failure = scenes.LoadScene(level);
+    if (failure) log::Error("{}", *failure);
+    return !failure;
+  });
+  return world;
+}
+
+}  // namespace bl

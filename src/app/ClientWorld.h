@@ -1,0 +1,22 @@
+#pragma once
+// One client's world with every service the game expects: input, sound, scenes and
+// templates, the network service (offline, or through a link), quality settings.
+#include <memory>
+#include <string>
+
+#include "platform/engine/World.h"
+#include "platform/net/Link.h"
+
+namespace bl {
+
+struct ClientOptions {
+  std::string dataDir;  // the game's data folder
+  WorldOptions world;
+  bool launchUrls = false;  // open web pages for real (the window), or only log them
+};
+
+// Null and the message when a data file is bad.
+std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique_ptr<net::Link> link,
+                                       std::string& error);
+
+}  // namespace bl

@@ -1,0 +1,200 @@
+#include "app/WorldCommands.h"
+
+#include <fmt/format.h>
+
+#include "app/Console.h"
+#include "platform/audio/AudioLog.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/input/Input.h"
+#include "platform/net/NetworkService.h"
+#include "platform/ui/UiQuery.h"
+
+namespace bl {
+namespace {
+
+using Args = Console::Args;
+using nlohmann::json;
+
+std::string Text(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
+void Need(const Args& a, size_t min, size_t max, std::string_view usage) {
+  if (a.size() < min || a.size() > max) throw Console::Error{fmt::format("Usage: {}", usage)};
+}
+
+float Float(const json& v, std::string_view what) {
+  if (!v.is_number()) throw Console::Error{fmt::format("{} must be a number, not {}.", what, v.dump())};
+  return v.get<float>();
+}
+
+void Check(const UiResult& r) {
+  if (!r) throw Console::Error{r.error};
+}
+
+SceneObject& ObjectAt(World& world, const json& path) {
+  SceneObject* o = world.FindAny(Text(path));
+  if (!o) throw Console::Error{fmt::format("There is no object \"{}\".", Text(path))};
+  return *o;
+}
+
+const char* StateName(net::ClientState s) {
+  switch (s) {
+    case net::ClientState::Disconnected: return "disconnected";
+    case net::ClientState::Connecting: return "connecting";
+    case net::ClientState::ConnectedToMaster: return "connected";
+    case net::ClientState::JoiningLobby: return "joining lobby";
+    case net::ClientState::InLobby: return "in lobby";
+    case net::ClientState::Joining: return "joining room";
+    case net::ClientState::InRoom: return "in room";
+    case net::ClientState::Leaving: return "leaving room";
+  }
+  return "?";
+}
+
+}  // namespace
+
+void RegisterWorldCommands(Console& console, World& world) {
+  console.Register("scene", "scene NAME|INDEX", "Loads a scene of the build list.", [&world](const Args& a) {
+    Need(a, 1, 1, "scene NAME|INDEX");
+    SceneManager* scenes = SceneManager::Of(world);
+    if (!scenes) throw Console::Error{"This world has no scenes."};
+    auto failure = a[0].is_number_integer() ? scenes->LoadScene(a[0].get<int>()) : scenes->LoadScene(Text(a[0]));
+    if (failure) throw Console::Error{*failure};
+    return json{{"scene", scenes->activeScene()}, {"index", scenes->activeIndex()}, {"objects", world.objectCount()}};
+  });
+  console.Register("set", "set PATH COMPONENT FIELD VALUE", "Sets a declared field as a scene file would.",
+                   [&world](const Args& a) {
+                     Need(a, 4, 4, "set PATH COMPONENT FIELD VALUE");
+                     SceneObject& o = ObjectAt(world, a[0]);
+                     Component* target = nullptr;
+                     for (const auto& c : o.components())
+                       if (!c->destroyed() && c->type().name() == Text(a[1])) target = c.get();
+                     if (!target)
+                       throw Console::Error{fmt::format("\"{}\" has no {} component.", o.path(), Text(a[1]))};
+                     SceneManager* scenes = SceneManager::Of(world);
+                     SceneLoader fallback(world);
+                     SceneLoader& loader = scenes ? scenes->loader() : fallback;
+                     if (auto failure = loader.SetField(*target, Text(a[2]), a[3])) throw Console::Error{*failure};
+                     return json{{"ok", true}};
+                   });
+
+  auto input = [&world]() -> Input& { return Input::Of(world); };
+  console.Register("key", "key press|release|tap NAME", "Presses, releases or taps a key or mouse button.",
+                   [input](const Args& a) {
+                     Need(a, 2, 2, "key press|release|tap NAME");
+                     std::string op = Text(a[0]), name = Text(a[1]);
+                     bool ok = op == "press"     ? input().PressKey(name)
+                               : op == "release" ? input().ReleaseKey(name)
+                               : op == "tap"     ? input().PressKey(name) && input().ReleaseKey(name)
+                                                 : throw Console::Error{"Usage: key press|release|tap NAME"};
+                     if (!ok) throw Console::Error{fmt::format("There is no key \"{}\".", name)};
+                     return json{{"key", name}};
+                   });
+  console.Register("axis", "axis NAME VALUE", "Sets a raw axis (Horizontal, Vertical, Mouse X, Mouse Y).",
+                   [input](const Args& a) {
+                     Need(a, 2, 2, "axis NAME VALUE");
+                     if (!input().SetAxis(Text(a[0]), Float(a[1], "VALUE")))
+                       throw Console::Error{fmt::format("There is no axis \"{}\".", Text(a[0]))};
+                     return json{{"axis", Text(a[0])}, {"value", a[1]}};
+                   });
+  console.Register("touch", "touch begin|move ID X Y | touch end|cancel ID", "Touches the screen (pixels, y up).",
+                   [input](const Args& a) {
+                     Need(a, 2, 4, "touch begin|move ID X Y | touch end|cancel ID");
+                     std::string op = Text(a[0]);
+                     if (!a[1].is_number_integer()) throw Console::Error{"ID must be a whole number."};
+                     int32_t id = a[1].get<int32_t>();
+                     bool ok;
+                     if (op == "begin" || op == "move") {
+                       Need(a, 4, 4, "touch begin|move ID X Y");
+                       glm::vec2 at(Float(a[2], "X"), Float(a[3], "Y"));
+                       ok = op == "begin" ? input().BeginTouch(id, at) : input().MoveTouch(id, at);
+                     } else if (op == "end" || op == "cancel") {
+                       ok = op == "end" ? input().EndTouch(id) : input().CancelTouch(id);
+                     } else {
+                       throw Console::Error{"Usage: touch begin|move ID X Y | touch end|cancel ID"};
+                     }
+                     if (!ok) throw Console::Error{fmt::format("Touch {} cannot {} now.", id, op)};
+                     return json{{"touch", id}};
+                   });
+
+  console.Register("click", "click PATH", "Clicks an interface button.", [&world](const Args& a) {
+    Need(a, 1, 1, "click PATH");
+    UiResult r = UiQuery(world).ClickButton(Text(a[0]));
+    Check(r);
+    return json{{"clicked", Text(a[0])}};
+  });
+  console.Register("toggle", "toggle PATH", "Flips an interface toggle.", [&world](const Args& a) {
+    Need(a, 1, 1, "toggle PATH");
+    Check(UiQuery(world).ClickToggle(Text(a[0])));
+    return json{{"toggled", Text(a[0])}};
+  });
+  console.Register("slider", "slider PATH VALUE", "Moves an interface slider.", [&world](const Args& a) {
+    Need(a, 2, 2, "slider PATH VALUE");
+    Check(UiQuery(world).SetSlider(Text(a[0]), Float(a[1], "VALUE")));
+    return json{{"slider", Text(a[0])}};
+  });
+  // The answer never repeats the text: it may be a password.
+  console.Register("type", "type PATH TEXT", "Types into a text input.", [&world](const Args& a) {
+    Need(a, 2, 2, "type PATH TEXT");
+    Check(UiQuery(world).SetText(Text(a[0]), Text(a[1])));
+    return json{{"typed", Text(a[0])}};
+  });
+  console.Register("labels", "labels", "Lists the labels on screen.", [&world](const Args&) {
+    json list = json::array();
+    for (const auto& l : UiQuery(world).VisibleLabels()) list.push_back({{"path", l.path}, {"text", l.text}});
+    return list;
+  });
+  console.Register("audio", "audio [SINCE]", "Lists the sounds played (all kept, or from entry SINCE on).",
+                   [&world](const Args& a) {
+                     Need(a, 0, 1, "audio [SINCE]");
+                     uint64_t since = 0;
+                     if (!a.empty()) {
+                       if (!a[0].is_number_integer() || a[0].get<int64_t>() < 0)
+                         throw Console::Error{"SINCE must be a whole number of 0 or more."};
+                       since = a[0].get<uint64_t>();
+                     }
+                     AudioLog& log = AudioLog::Of(world);
+                     json list = json::array();
+                     for (const auto& e : log.Since(since)) list.push_back(AudioLog::ToJson(e));
+                     return json{{"total", log.totalCount()}, {"sounds", list}};
+                   });
+  console.Register("urls", "urls", "Lists the web pages the game asked to open.", [input](const Args&) {
+    return json(input().openedUrls());
+  });
+
+  auto service = [&world]() -> net::NetworkService& {
+    net::NetworkService* s = net::NetworkService::Of(world);
+    if (!s) throw Console::Error{"This world has no network service."};
+    return *s;
+  };
+  console.Register(
+      "net", "net status | offline | connect VERSION REGION | lobby | create NAME [MAXPLAYERS] | join NAME [PASSWORD] | leave | disconnect",
+      "Drives the network service.", [service](const Args& a) {
+        Need(a, 1, 3, "net status|offline|connect|lobby|create|join|leave|disconnect ...");
+        net::NetworkService& s = service();
+        std::string op = Text(a[0]);
+        bool ok = true;
+        if (op == "offline") ok = s.SetOfflineMode(true);
+        else if (op == "connect" && a.size() == 3) ok = s.Connect(Text(a[1]), Text(a[2]));
+        else if (op == "lobby") ok = s.JoinLobby();
+        else if (op == "create" && a.size() >= 2) {
+          net::RoomOptions options;
+          if (a.size() == 3) {
+            if (!a[2].is_number_integer()) throw Console::Error{"MAXPLAYERS must be a whole number."};
+            options.maxPlayers = a[2].get<int32_t>();
+          }
+          ok = s.CreateRoom(Text(a[1]), options);
+        } else if (op == "join" && a.size() >= 2) ok = s.JoinRoom(Text(a[1]), a.size() == 3 ? Text(a[2]) : "");
+        else if (op == "leave") ok = s.LeaveRoom();
+        else if (op == "disconnect") s.Disconnect();
+        else if (op != "status") throw Console::Error{"Usage: net status | offline | connect VERSION REGION | lobby | create NAME [MAXPLAYERS] | join NAME [PASSWORD] | leave | disconnect"};
+        if (!ok) throw Console::Error{fmt::format("The network service cannot {} now ({}).", op, StateName(s.state()))};
+        json members = json::array();
+        for (const auto& m : s.members()) members.push_back({{"actor", m.actor}, {"nickName", m.nickName}});
+        json answer{{"state", StateName(s.state())}, {"offline", s.offlineMode()}, {"members", members}};
+        if (const net::Room* room = s.currentRoom())
+          answer["room"] = {{"name", room->name}, {"master", s.masterActor()}, {"localActor", s.localActor()}};
+        return answer;
+      });
+}
+
+}  // namespace bl

@@ -1,0 +1,74 @@
+#include "platform/anim/AnimatorController.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "platform/anim/AnimatorControllerLoader.h"
+
+namespace bl {
+
+std::string_view AnimatorParameterTypeName(AnimatorParameterType type) {
+  switch (type) {
+    case AnimatorParameterType::Bool: return "bool";
+    case AnimatorParameterType::Float: return "float";
+    case AnimatorParameterType::Int: return "int";
+    case AnimatorParameterType::Trigger: return "trigger";
+  }
+  return "?";
+}
+
+std::string_view AnimatorConditionModeName(AnimatorConditionMode mode) {
+  switch (mode) {
+    case AnimatorConditionMode::True: return "true";
+    case AnimatorConditionMode::False: return "false";
+    case AnimatorConditionMode::Greater: return "greater";
+    case AnimatorConditionMode::Less: return "less";
+    case AnimatorConditionMode::Equals: return "equals";
+    case AnimatorConditionMode::NotEquals: return "notEquals";
+    case AnimatorConditionMode::Trigger: return "trigger";
+  }
+  return "?";
+}
+
+int AnimatorLayer::FindState(std::string_view stateName) const {
+  for (size_t i = 0; i < states.size(); ++i)
+    if (states[i].name == stateName) return static_cast<int>(i);
+  return -1;
+}
+
+AnimatorController::AnimatorController(std::string name, std::vector<AnimatorParameter> parameters,
+                                       std::vector<AnimatorLayer> layers)
+    : name_(std::move(name)), parameters_(std::move(parameters)), layers_(std::move(layers)) {
+  for (size_t i = 0; i < parameters_.size(); ++i) parameterIndex_.emplace(parameters_[i].name, static_cast<int>(i));
+}
+
+std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = fmt::format("{}: cannot be read (no such file, or no permission).", path);
+    return nullptr;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), path, error);
+}
+
+std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_view json, const std::string& fileName,
+                                                                    std::string& error) {
+  return AnimatorControllerLoader::Parse(json, fileName, error);
+}
+
+int AnimatorController::FindParameter(std::string_view parameterName) const {
+  auto it = parameterIndex_.find(parameterName);
+  return it == parameterIndex_.end() ? -1 : it->second;
+}
+
+int AnimatorController::FindLayer(std::string_view layerName) const {
+  for (size_t i = 0; i < layers_.size(); ++i)
+    if (layers_[i].name == layerName) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace bl
