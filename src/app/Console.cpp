@@ -1,7 +1,9 @@
 #include "app/Console.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <istream>
 #include <ostream>
 
@@ -46,6 +48,13 @@ Value ToValue(const nlohmann::json& v) {
 }  // namespace
 
 Console::Console(World& world) : world_(world) { RegisterEngineCommands(); }
+
+void Console::Step() {
+  auto start = std::chrono::steady_clock::now();
+  world_.Step();
+  if (realTime_)
+    std::this_thread::sleep_until(start + std::chrono::duration<float>(world_.time().fixedDeltaTime));
+}
 
 void Console::Register(std::string name, std::string usage, std::string help, Handler handler) {
   commands_[std::move(name)] = Command{std::move(usage), std::move(help), std::move(handler)};
@@ -136,7 +145,7 @@ void Console::RegisterEngineCommands() {
     Need(a, 1, 1, "frames N");
     double n = Number(a[0], "N");
     if (n < 0 || n > 1e7 || n != std::floor(n)) throw Error{"N must be a whole number from 0 to 10000000."};
-    for (int64_t i = 0; i < static_cast<int64_t>(n); ++i) world_.Step();
+    for (int64_t i = 0; i < static_cast<int64_t>(n); ++i) Step();
     return timeJson();
   });
   Register("wait", "wait SECONDS", "Runs frames for that much real time at the fixed frame time.",
@@ -145,7 +154,7 @@ void Console::RegisterEngineCommands() {
              double s = Number(a[0], "SECONDS");
              if (s < 0 || s > 86400) throw Error{"SECONDS must be from 0 to 86400."};
              auto n = static_cast<int64_t>(std::ceil(s / world_.time().fixedDeltaTime - 1e-6));
-             for (int64_t i = 0; i < n; ++i) world_.Step();
+             for (int64_t i = 0; i < n; ++i) Step();
              return timeJson();
            });
   Register("time", "time", "Shows the frame count, game time and time scale.", [timeJson](const Args&) {

@@ -38,6 +38,11 @@ class Console {
   // command asked to quit.
   bool Run(std::istream& in, std::ostream& out);
   bool quitRequested() const { return quit_; }
+  // Frames then take at least their frame time of wall-clock time, so that a headless client
+  // can talk to a real server.
+  void SetRealTime(bool realTime) { realTime_ = realTime; }
+  // Runs one frame (paced in real time when asked).
+  void Step();
 
   // Splits a line into values: numbers, "quoted text", [arrays], and bare words as text.
   static Args Tokenize(std::string_view line);
@@ -53,6 +58,7 @@ class Console {
   World& world_;
   std::map<std::string, Command, std::less<>> commands_;
   bool quit_ = false;
+  bool realTime_ = false;
 };
 
 }  // namespace bl

@@ -2,6 +2,7 @@
 // script or standard input, writing one JSON object per line.
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -12,7 +13,9 @@
 #include "core/RemoteCalls.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/net/EnetLink.h"
 #include "platform/store/SettingsStore.h"
+#include "server/RoomServer.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Breachline, a cooperative tactical police game."};
@@ -25,6 +28,14 @@ int main(int argc, char** argv) {
   std::string logLevel = "warn";
   uint64_t seed = 1;
   float frameTime = 1.f / 60.f;
+  bool host = false;
+  uint16_t hostPort = bl::net::kDefaultPort;
+  std::string server;
+  bool realTime = false;
+  cli.add_flag("--realtime", realTime, "Pace headless frames to the clock (on by default with --host or --server).");
+  cli.add_flag("--host", host, "Also run a room server in this process, for a game on the local network.");
+  cli.add_option("--port", hostPort, "Port of the room server that --host starts.");
+  cli.add_option("--server", server, "Play on this room server (host:port) whatever region is chosen.");
   cli.add_flag("--headless", headless, "Run without a window, driven by console commands.");
   cli.add_option("--script", script, "Read console commands from this file instead of standard input.");
   cli.add_option("--scene", scene, "Start in this scene (a name or build index of data/build.json).");
@@ -53,10 +64,54 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
+  // The room server of --host runs on its own thread; the game reaches it over loopback like any client.
+  std::unique_ptr<bl::server::RoomServer> roomServer;
+  std::thread serverThread;
+  if (host) {
+    bl::server::RoomServerConfig config;
+    config.port = hostPort;
+    try {
+      roomServer = std::make_unique<bl::server::RoomServer>(config);
+    } catch (const bl::server::RoomServerError& e) {
+      std::cerr << e.what() << '\n';
+      return 1;
+    }
+    serverThread = std::thread([&] { roomServer->Run(); });
+  }
+  struct StopServer {
+    std::unique_ptr<bl::server::RoomServer>& server;
+    std::thread& thread;
+    ~StopServer() {
+      if (!server) return;
+      server->Stop();
+      thread.join();
+      server->Shutdown(std::chrono::milliseconds(200));
+    }
+  } stopServer{roomServer, serverThread};
+
+  std::unique_ptr<bl::net::Link> link;
+  if (!server.empty()) {
+    auto address = bl::net::ParseServerAddress(server, error);
+    if (!address) {
+      std::cerr << "--server: " << error << '\n';
+      return 2;
+    }
+    link = std::make_unique<bl::net::EnetLink>(*address);
+  } else if (host) {
+    link = std::make_unique<bl::net::EnetLink>(bl::net::ServerAddress{"127.0.0.1", roomServer->port()});
+  } else {
+    auto regions = bl::net::RegionTable::Load(gameData + "/regions.json", error);
+    if (!regions) {
+      std::cerr << error << '\n';
+      return 1;
+    }
+    link = std::make_unique<bl::net::EnetLink>(*regions);
+  }
+
   bl::ClientOptions options;
   options.dataDir = gameData;
   options.world = bl::WorldOptions{.seed = seed, .fixedDeltaTime = frameTime, .layers = {}, .name = profile};
-  auto world = bl::MakeClientWorld(options, nullptr, error);
+  auto world = bl::MakeClientWorld(options, std::move(link), error);
   if (!world) {
     std::cerr << error << '\n';
     return 1;
@@ -68,6 +123,8 @@ int main(int argc, char** argv) {
   }
 
   bl::Console console(*world);
+  // Online, frames follow the clock so that the server's answers can arrive in between.
+  console.SetRealTime(realTime || host || !server.empty());
   bl::RegisterStoreCommands(console, *storage);
   bl::RegisterWorldCommands(console, *world);
 

@@ -18,14 +18,22 @@ namespace bl::net {
 
 std::string_view DisconnectSentence(DisconnectCode code) {
   switch (code) {
-    case DisconnectCode::None: return "The connection to the server was lost.";
-    case DisconnectCode::Goodbye: return "The server closed the connection.";
-    case DisconnectCode::ShuttingDown: return "The server is shutting down.";
-    case DisconnectCode::Flooding: return "The server disconnected this game for sending too much too fast.";
-    case DisconnectCode::TooSlow: return "The connection was too slow to keep up with the server.";
-    case DisconnectCode::Full: return "The server is full; try again later.";
-    case DisconnectCode::Refused: return "The server refused the connection.";
-    case DisconnectCode::NoHello: return "The game did not introduce itself to the server in time.";
+    case DisconnectCode::None:
+      return "The connection to the server was lost.";
+    case DisconnectCode::Goodbye:
+      return "The server closed the connection.";
+    case DisconnectCode::ShuttingDown:
+      return "The server is shutting down.";
+    case DisconnectCode::Flooding:
+      return "The server disconnected this game for sending too much too fast.";
+    case DisconnectCode::TooSlow:
+      return "The connection was too slow to keep up with the server.";
+    case DisconnectCode::Full:
+      return "The server is full; try again later.";
+    case DisconnectCode::Refused:
+      return "The server refused the connection.";
+    case DisconnectCode::NoHello:
+      return "The game did not introduce itself to the server in time.";
   }
   return "The server closed the connection.";  // a code of a newer server
 }
@@ -88,8 +96,8 @@ std::optional<RegionTable> RegionTable::Parse(std::string_view json, const std::
     return std::nullopt;
   }
   if (!doc.is_object() || !doc.contains("regions") || !doc["regions"].is_object()) {
-    error = fmt::format("{}: field \"regions\" must be an object of region codes and \"host:port\" addresses.",
-                        fileName);
+    error =
+        fmt::format("{}: field \"regions\" must be an object of region codes and \"host:port\" addresses.", fileName);
     return std::nullopt;
   }
   if (doc["regions"].empty()) {
@@ -217,14 +225,14 @@ void EnetLink::Poll(std::vector<Event>& out) {
         enet_packet_destroy(e.packet);
         break;
       case ENET_EVENT_TYPE_DISCONNECT: {
-        std::string reason =
-            connected_ ? std::string(DisconnectSentence(static_cast<DisconnectCode>(e.data)))
-                       : fmt::format("The server of the region \"{}\" could not be reached.", region_);
+        std::string reason = connected_ ? std::string(DisconnectSentence(static_cast<DisconnectCode>(e.data)))
+                                        : fmt::format("The server of the region \"{}\" could not be reached.", region_);
         Destroy();
         out.push_back({Event::Kind::Lost, {}, std::move(reason)});
         return;
       }
-      case ENET_EVENT_TYPE_NONE: break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
     }
   }
   if (got < 0) {

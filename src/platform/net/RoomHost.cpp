@@ -305,6 +305,8 @@ void RoomHost::Handle(Client& c, const DestroyObject& m) {
 void RoomHost::Handle(Client& c, const LoadLevel& m) {
   if (!c.room || c.room->master != c.actor) return Refuse();
   c.room->level = m.level;
+  // Loading a level takes every object of the old one away on each client.
+  c.room->objects.clear();
   SendToRoom(*c.room, LevelLoad{m.level}, c.id);
 }
 
@@ -322,6 +324,9 @@ void RoomHost::Handle(Client& c, const RemoteCall& m) {
 
 void RoomHost::Handle(Client& c, const StateUpdate& m) {
   if (!c.room) return Refuse();
+  // Only a view's owner streams it: created objects by their creator, scene objects by the master.
+  int32_t owner = m.viewId < kViewIdsPerActor ? c.room->master : m.viewId / kViewIdsPerActor;
+  if (owner != c.actor) return Refuse();
   SendToRoom(*c.room, StateRelayed{c.actor, m.viewId, m.sequence, m.payload}, c.id);
 }
 

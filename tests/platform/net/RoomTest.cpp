@@ -304,3 +304,30 @@ TEST(HubLobby, ALongRoomListArrivesWhole) {
 
 }  // namespace
 }  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+TEST(HubRoom, OnlyTheOwnerStreamsAViewsState) {
+  Room room(2);
+  SceneObject* made = room.service(1).Instantiate("Counter", {}, glm::quat(1, 0, 0, 0));
+  room.hub.Step(2);
+  auto* mine = made->GetComponent<net::NetworkView>();
+  net::NetworkView* copy = room.service(0).FindView(mine->viewId());
+  ASSERT_NE(copy, nullptr);
+  std::vector<std::vector<uint8_t>> seen;
+  copy->SetStateReceiver([&](std::span<const uint8_t> p) { seen.emplace_back(p.begin(), p.end()); });
+  const std::vector<uint8_t> a{1, 2}, b{3};
+  EXPECT_TRUE(room.service(1).SendState(*mine, a));
+  EXPECT_FALSE(room.service(0).SendState(*copy, b));  // not its own
+  room.hub.Step(2);
+  EXPECT_EQ(seen, (std::vector<std::vector<uint8_t>>{a}));
+  uint64_t refusedBefore = room.hub.host().stats().refused;
+  // A forged update for someone else's view is refused at the host.
+  net::StateUpdate forged{mine->viewId(), 99, {7}};
+  room.hub.host().OnMessage(1, forged);
+  EXPECT_EQ(room.hub.host().stats().refused, refusedBefore + 1);
+}
+
+}  // namespace
+}  // namespace bl::test

@@ -1,0 +1,416 @@
+#include "server/RoomServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <enet/enet.h>
+#include <fmt/format.h>
+
+#include "platform/engine/Log.h"
+#include "platform/net/WireCodec.h"
+
+namespace bl::server {
+
+namespace {
+using namespace std::chrono_literals;
+using net::DisconnectCode;
+
+constexpr size_t kSpareSlots = 16;          // ENet slots past maxClients, so that "full" can be said politely
+constexpr size_t kMaxEventsPerTurn = 4096;  // a flood must not keep one turn going forever
+constexpr double kHousekeepingInterval = 0.1;
+constexpr double kDropPause = 1.0;   // a pause this long ends a streak of drops
+constexpr double kCloseGrace = 2.0;  // a closing peer that does not answer is reset after this
+constexpr auto kTurn = 10ms;         // the wait of one turn of Run
+
+std::string AddressOf(const ENetAddress& address) {
+  char ip[64] = "?";
+  enet_address_get_host_ip(&address, ip, sizeof ip);
+  return fmt::format("{}:{}", ip, address.port);
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+}  // namespace
+
+RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), start_(std::chrono::steady_clock::now()) {
+  const size_t maxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID - kSpareSlots;
+  if (config_.maxClients < 1 || config_.maxClients > maxPeers)
+    throw RoomServerError(fmt::format("The server takes from 1 to {} clients, not {}.", maxPeers, config_.maxClients));
+  if (config_.rooms.regions.empty()) throw RoomServerError("The server must serve at least one region.");
+  if (config_.messagesPerSecond <= 0 || config_.messageBurst < 1 || config_.bytesPerSecond <= 0 ||
+      config_.byteBurst < static_cast<double>(net::limits::kMessage))
+    throw RoomServerError(fmt::format(
+        "The per-connection budget must allow at least one message and {} bytes at a time.", net::limits::kMessage));
+  if (!net::EnsureEnet()) throw RoomServerError("ENet could not be initialised.");
+
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, config_.bindAddress.c_str()) != 0)
+    throw RoomServerError(fmt::format(
+        "The bind address must be an IPv4 address such as 0.0.0.0 or 127.0.0.1, not \"{}\".", config_.bindAddress));
+  address.port = config_.port;
+  errno = 0;
+  enet_ = enet_host_create(&address, config_.maxClients + kSpareSlots, net::kChannelCount, 0, 0);
+  if (!enet_)
+    throw RoomServerError(fmt::format("Cannot listen on {}:{}: {}.", config_.bindAddress, config_.port,
+                                      errno ? std::strerror(errno) : "the network socket could not be made"));
+  // Nothing larger than a message is ever reassembled, and what waits for us per peer is bounded.
+  enet_->maximumPacketSize = net::limits::kMessage;
+  enet_->maximumWaitingData = 2 * net::limits::kMessage;
+  ENetAddress bound{};
+  port_ = enet_socket_get_address(enet_->socket, &bound) == 0 ? bound.port : config_.port;
+
+  host_ = std::make_unique<net::RoomHost>(
+      config_.rooms, [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m) { Broadcast(ids, m); },
+      [this] { return Now(); });
+  nextStatus_ = config_.statusIntervalSeconds;
+  log::Info("Listening on {}:{} for up to {} clients; regions: {}.", config_.bindAddress, port_, config_.maxClients,
+            Join(config_.rooms.regions));
+  Publish();
+}
+
+RoomServer::~RoomServer() { Shutdown(0ms); }
+
+double RoomServer::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+RoomServer::Connection* RoomServer::Find(net::ConnectionId id) {
+  auto it = connections_.find(id);
+  return it == connections_.end() ? nullptr : &it->second;
+}
+
+RoomServer::Connection* RoomServer::Find(ENetPeer* peer) {
+  auto id = static_cast<net::ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
+  return id ? Find(id) : nullptr;
+}
+
+// ---- the loop -------------------------------------------------------------------------------
+
+void RoomServer::Run() {
+  while (enet_ && !stopping()) Poll(kTurn);
+}
+
+void RoomServer::RunFor(std::chrono::milliseconds duration) {
+  auto end = std::chrono::steady_clock::now() + duration;
+  while (enet_ && !stopping()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left <= 0ms) break;
+    Poll(std::min(left, std::chrono::milliseconds(kTurn)));
+  }
+}
+
+void RoomServer::Poll(std::chrono::milliseconds wait) {
+  if (!enet_) return;
+  ENetEvent e;
+  int got = enet_host_service(enet_, &e, static_cast<enet_uint32>(std::max<int64_t>(0, wait.count())));
+  for (size_t handled = 0; got > 0;) {
+    Handle(e);
+    if (++handled >= kMaxEventsPerTurn) break;
+    got = enet_host_service(enet_, &e, 0);
+  }
+  if (got < 0 && !socketFailed_) log::Error("The server's socket failed; clients may time out.");
+  socketFailed_ = got < 0;
+  double now = Now();
+  if (now >= nextHousekeeping_) {
+    Housekeeping(now);
+    nextHousekeeping_ = now + kHousekeepingInterval;
+  }
+  if (config_.statusIntervalSeconds > 0 && now >= nextStatus_) {
+    Status(now);
+    nextStatus_ = now + config_.statusIntervalSeconds;
+  }
+  enet_host_flush(enet_);
+  Publish();
+}
+
+void RoomServer::Handle(ENetEvent& e) {
+  switch (e.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+      OnConnect(e.peer);
+      break;
+    case ENET_EVENT_TYPE_RECEIVE: {
+      Connection* c = Find(e.peer);
+      if (c && !c->closing) OnReceive(*c, e.channelID, {e.packet->data, e.packet->dataLength});
+      enet_packet_destroy(e.packet);
+      break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT:
+      OnGone(e.peer, e.data);
+      break;
+    case ENET_EVENT_TYPE_NONE:
+      break;
+  }
+}
+
+// ---- connections ----------------------------------------------------------------------------
+
+void RoomServer::OnConnect(ENetPeer* peer) {
+  ++stats_.connections;
+  net::ConnectionId id = nextId_++;
+  if (nextId_ == 0) nextId_ = 1;  // 0 means "no connection" in peer->data
+  double now = Now();
+  Connection c;
+  c.id = id;
+  c.peer = peer;
+  c.address = AddressOf(peer->address);
+  c.connectedAt = now;
+  c.messages = {config_.messageBurst, now};
+  c.bytes = {config_.byteBurst, now};
+  peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+  enet_peer_timeout(peer, 0, config_.peerTimeoutMinimumMs, config_.peerTimeoutMaximumMs);
+  Connection& ref = connections_.emplace(id, std::move(c)).first->second;
+  ++open_;
+  if (open_ > config_.maxClients) {
+    ++stats_.turnedAwayFull;
+    log::Info("Turned {} away: the server is full.", ref.address);
+    Close(ref, DisconnectCode::Full);
+    return;
+  }
+  ref.inRoomHost = true;
+  host_->OnConnect(id);
+  log::Info("Connection {} from {}.", id, ref.address);
+}
+
+void RoomServer::OnGone(ENetPeer* peer, uint32_t data) {
+  Connection* c = Find(peer);
+  peer->data = nullptr;
+  if (!c) return;
+  if (!c->closing) {
+    --open_;
+    if (data == static_cast<uint32_t>(DisconnectCode::Goodbye)) {
+      log::Info("Connection {} ({}) left.", c->id, c->address);
+    } else {
+      ++stats_.timedOut;
+      log::Info("Connection {} ({}) was lost.", c->id, c->address);
+    }
+    // Its member leaves its room, as if it had said so.
+    if (c->inRoomHost) host_->OnDisconnect(c->id);
+  }
+  connections_.erase(c->id);
+}
+
+bool RoomServer::Admit(Connection& c, size_t bytes, double now) {
+  auto refill = [now](Bucket& b, double rate, double burst) {
+    b.tokens = std::min(burst, b.tokens + (now - b.last) * rate);
+    b.last = now;
+  };
+  refill(c.messages, config_.messagesPerSecond, config_.messageBurst);
+  refill(c.bytes, config_.bytesPerSecond, config_.byteBurst);
+  if (c.messages.tokens < 1 || c.bytes.tokens < static_cast<double>(bytes)) return false;
+  c.messages.tokens -= 1;
+  c.bytes.tokens -= static_cast<double>(bytes);
+  return true;
+}
+
+void RoomServer::NoteDrop(Connection& c, double now) {
+  if (c.lastDrop < 0 || now - c.lastDrop > kDropPause) c.streakStart = now;
+  c.lastDrop = now;
+  if (now - c.streakStart < config_.floodCutoffSeconds) return;
+  ++stats_.cutOffFlooding;
+  log::Warn("Connection {} ({}) kept sending over its budget for {:.0f} s and was cut off.", c.id, c.address,
+            now - c.streakStart);
+  Close(c, DisconnectCode::Flooding);
+}
+
+void RoomServer::OnReceive(Connection& c, uint8_t channel, std::span<const uint8_t> bytes) {
+  double now = Now();
+  // The budget comes first: garbage costs as much as anything else.
+  if (!Admit(c, bytes.size(), now)) {
+    ++stats_.throttled;
+    NoteDrop(c, now);
+    return;
+  }
+  if (bytes.size() > net::limits::kMessage || !net::DecodeInto(bytes, decoded_, decodeError_)) {
+    ++stats_.malformed;
+    log::Debug("Connection {}: a message was dropped: {}", c.id,
+               bytes.size() > net::limits::kMessage ? "it is larger than a message may be." : decodeError_);
+    return;
+  }
+  if (channel != net::kReliableChannel && !net::IsUnreliable(decoded_)) {
+    // Out of order with the rest, it would break the room's rules.
+    ++stats_.malformed;
+    log::Debug("Connection {}: a {} message came on the unreliable channel and was dropped.", c.id,
+               net::MessageName(decoded_));
+    return;
+  }
+  ++stats_.messagesIn;
+  host_->OnMessage(c.id, decoded_);
+  CloseDeferred();
+}
+
+void RoomServer::Broadcast(std::span<const net::ConnectionId> ids, const net::ServerMessage& message) {
+  if (!net::EncodeInto(message, buffer_, &encodeError_)) {
+    ++stats_.unsendable;
+    log::Warn("A {} message for {} clients could not be encoded and was not sent: {}", net::MessageName(message),
+              ids.size(), encodeError_);
+    return;
+  }
+  const bool unreliable = net::IsUnreliable(message);
+  ENetPacket* packet = enet_packet_create(buffer_.data(), buffer_.size(), unreliable ? 0 : ENET_PACKET_FLAG_RELIABLE);
+  if (!packet) return;
+  const bool welcome = std::holds_alternative<net::Welcome>(message);
+  const bool refused = std::holds_alternative<net::Refused>(message);
+  for (net::ConnectionId id : ids) {
+    Connection* c = Find(id);
+    if (!c || c->closing) continue;
+    if (enet_peer_send(c->peer, unreliable ? net::kUnreliableChannel : net::kReliableChannel, packet) == 0) {
+      ++stats_.messagesOut;
+      c->sentSinceCheck = true;
+    }
+    if (welcome) c->greeted = true;
+    // The room logic is still inside its call; the connection goes right after.
+    if (refused) toClose_.push_back(id);
+  }
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+bool RoomServer::SendOne(Connection& c, const net::ServerMessage& message) {
+  if (!net::EncodeInto(message, buffer_, &encodeError_)) return false;
+  ENetPacket* packet = enet_packet_create(buffer_.data(), buffer_.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (!packet) return false;
+  if (enet_peer_send(c.peer, net::kReliableChannel, packet) != 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  ++stats_.messagesOut;
+  return true;
+}
+
+void RoomServer::Close(Connection& c, DisconnectCode code, Farewell farewell) {
+  if (c.closing) return;
+  c.closing = true;
+  c.closeDeadline = Now() + kCloseGrace;
+  --open_;
+  const auto data = static_cast<uint32_t>(code);
+  if (farewell == Farewell::DropQueued) {
+    enet_peer_disconnect(c.peer, data);
+  } else {
+    if (farewell == Farewell::Tell) SendOne(c, net::Refused{std::string(net::DisconnectSentence(code))});
+    enet_peer_disconnect_later(c.peer, data);  // after the Refused message
+  }
+  if (c.inRoomHost) {
+    c.inRoomHost = false;
+    host_->OnDisconnect(c.id);
+  }
+}
+
+void RoomServer::CloseDeferred() {
+  for (net::ConnectionId id : toClose_)
+    if (Connection* c = Find(id)) {
+      log::Info("Connection {} ({}) was refused.", c->id, c->address);
+      Close(*c, DisconnectCode::Refused, Farewell::AlreadyTold);
+    }
+  toClose_.clear();
+}
+
+size_t RoomServer::QueuedBytes(const Connection& c) const {
+  size_t total = 0;
+  for (ENetList* list : {&c.peer->outgoingCommands, &c.peer->sentReliableCommands})
+    for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it)) {
+      total += reinterpret_cast<const ENetOutgoingCommand*>(it)->fragmentLength;
+      if (total > config_.maxQueuedBytes) return total;  // enough to know; the walk stays short
+    }
+  return total;
+}
+
+void RoomServer::Housekeeping(double now) {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    Connection& c = it->second;
+    if (c.closing) {
+      if (now > c.closeDeadline) {
+        c.peer->data = nullptr;
+        enet_peer_reset(c.peer);
+        it = connections_.erase(it);
+        continue;
+      }
+    } else if (!c.greeted && now - c.connectedAt > config_.helloTimeoutSeconds) {
+      ++stats_.cutOffSilent;
+      log::Info("Connection {} ({}) said no hello in {:.0f} s and was closed.", c.id, c.address,
+                config_.helloTimeoutSeconds);
+      Close(c, DisconnectCode::NoHello);
+    } else if (c.sentSinceCheck) {
+      c.sentSinceCheck = false;
+      if (QueuedBytes(c) > config_.maxQueuedBytes) {
+        ++stats_.cutOffSlow;
+        log::Warn("Connection {} ({}) fell more than {} KiB behind and was cut off.", c.id, c.address,
+                  config_.maxQueuedBytes / 1024);
+        Close(c, DisconnectCode::TooSlow, Farewell::DropQueued);
+      }
+    }
+    ++it;
+  }
+}
+
+// ---- status and shutdown --------------------------------------------------------------------
+
+void RoomServer::Status(double now) {
+  Publish();
+  RoomServerStats s = stats_;
+  double span = std::max(1e-3, now - lastStatusAt_);
+  const RoomServerStats& p = lastStatus_;
+  uint64_t cutOff =
+      (s.cutOffFlooding - p.cutOffFlooding) + (s.cutOffSlow - p.cutOffSlow) + (s.cutOffSilent - p.cutOffSilent);
+  log::Info(
+      "clients: {}, rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | dropped: {} malformed, {} over budget | "
+      "cut off: {}, lost: {}",
+      s.clients, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
+      static_cast<double>(s.messagesOut - p.messagesOut) / span, s.malformed - p.malformed, s.throttled - p.throttled,
+      cutOff, s.timedOut - p.timedOut);
+  lastStatus_ = s;
+  lastStatusAt_ = now;
+}
+
+void RoomServer::Publish() {
+  net::RoomHostStats h = host_->stats();
+  stats_.clients = open_;
+  stats_.rooms = h.rooms;
+  stats_.refused = h.refused;
+  std::lock_guard lock(publishedMutex_);
+  published_ = stats_;
+}
+
+RoomServerStats RoomServer::stats() const {
+  std::lock_guard lock(publishedMutex_);
+  return published_;
+}
+
+void RoomServer::Shutdown(std::chrono::milliseconds grace) {
+  if (!enet_) return;
+  // Everybody is told before anybody leaves a room, so nobody hears of the others leaving.
+  size_t told = 0;
+  for (auto& [id, c] : connections_) {
+    if (c.closing) continue;
+    SendOne(c, net::Refused{std::string(net::DisconnectSentence(DisconnectCode::ShuttingDown))});
+    enet_peer_disconnect_later(c.peer, static_cast<uint32_t>(DisconnectCode::ShuttingDown));
+    c.closing = true;
+    --open_;
+    ++told;
+  }
+  for (auto& [id, c] : connections_)
+    if (c.inRoomHost) {
+      c.inRoomHost = false;
+      host_->OnDisconnect(c.id);
+    }
+  enet_host_flush(enet_);
+  auto end = std::chrono::steady_clock::now() + grace;
+  while (!connections_.empty() && std::chrono::steady_clock::now() < end) {
+    ENetEvent e;
+    int got = enet_host_service(enet_, &e, 10);
+    if (got < 0) break;
+    if (got > 0 && e.type == ENET_EVENT_TYPE_CONNECT)
+      enet_peer_disconnect_now(e.peer, static_cast<uint32_t>(DisconnectCode::ShuttingDown));  // too late to come in
+    else if (got > 0)
+      Handle(e);
+  }
+  log::Info("Shut down; {} clients were told, {} had not answered yet.", told, connections_.size());
+  connections_.clear();
+  enet_host_destroy(enet_);
+  enet_ = nullptr;
+  Publish();
+}
+
+}  // namespace bl::server

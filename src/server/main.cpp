@@ -1,0 +1,85 @@
+// breachline-server: the room server the game connects to. docs/server.md is the operator's guide.
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <set>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/engine/Log.h"
+#include "platform/net/NetTypes.h"
+#include "server/RoomServer.h"
+
+namespace {
+
+std::atomic<bl::server::RoomServer*> gServer{nullptr};
+static_assert(std::atomic<bl::server::RoomServer*>::is_always_lock_free);
+
+extern "C" void OnSignal(int) {
+  // Only an atomic store: safe in a signal handler. The loop notices within one turn.
+  if (bl::server::RoomServer* server = gServer.load()) server->Stop();
+}
+
+void CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Breachline's room server: lobbies and rooms for the game's online play."};
+  bl::server::RoomServerConfig config;
+  std::vector<std::string> regions{"local"};
+  std::string logLevel = "info";
+  cli.add_option("--bind", config.bindAddress, "IPv4 address to listen on; 0.0.0.0 is every interface.")
+      ->capture_default_str();
+  cli.add_option("--port", config.port, "UDP port to listen on; 0 picks a free one.")->capture_default_str();
+  cli.add_option("--region", regions, "A region this server serves; repeat for several.")
+      ->capture_default_str()
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cli.add_option("--max-clients", config.maxClients, "Connections at once; more are turned away politely.")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{4000}));
+  cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
+  CLI11_PARSE(cli, argc, argv);
+
+  auto level = bl::log::ParseLevel(logLevel);
+  if (!level) {
+    std::cerr << "--log-level must be trace, debug, info, warn, error or off, not \"" << logLevel << "\".\n";
+    return 2;
+  }
+  std::set<std::string> seen;
+  for (const std::string& region : regions) {
+    if (region.empty() || region.size() > bl::net::limits::kName) {
+      std::cerr << "--region must be a region code of 1 to " << bl::net::limits::kName << " characters, not \""
+                << region << "\".\n";
+      return 2;
+    }
+    if (!seen.insert(region).second) {
+      std::cerr << "--region \"" << region << "\" is given twice.\n";
+      return 2;
+    }
+  }
+  config.rooms.regions = regions;
+  bl::log::SetLevel(*level);
+  bl::log::Logger().set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");  // operators want times
+
+  try {
+    bl::server::RoomServer server(config);
+    gServer.store(&server);
+    CatchSignals();
+    server.Run();
+    bl::log::Info("Stopping: telling the clients.");
+    server.Shutdown();
+    gServer.store(nullptr);
+  } catch (const bl::server::RoomServerError& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
