@@ -1,6 +1,7 @@
 #include "app/ClientWorld.h"
 
 #include "app/Registration.h"
+#include "core/CoreComponents.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/engine/Log.h"
@@ -14,6 +15,7 @@ namespace bl {
 std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique_ptr<net::Link> link,
                                        std::string& error) {
   RegisterPlatformComponents();
+  RegisterCoreComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);

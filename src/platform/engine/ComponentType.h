@@ -138,7 +138,10 @@ class MethodRegistrar {
   MethodRegistrar& DelayedCall(std::string_view name, void (T::*fn)()) {
     return Method(name, static_cast<MethodKinds>(MethodKind::DelayedCall), fn);
   }
-  MethodRegistrar& Button(std::string_view name, void (T::*fn)()) {
+  // An interface button's target: no argument, or the one the button passes.
+  template <class... A>
+  MethodRegistrar& Button(std::string_view name, void (T::*fn)(A...)) {
+    static_assert(sizeof...(A) <= 1, "a button passes at most one argument");
     return Method(name, static_cast<MethodKinds>(MethodKind::Button), fn);
   }
 

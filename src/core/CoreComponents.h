@@ -1,0 +1,5 @@
+#pragma once
+namespace bl {
+// Makes the game core's component classes known by name for data files.
+void RegisterCoreComponents();
+}  // namespace bl

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/MatchManager.h"
+#include "core/RemoteCalls.h"
+#include "core/OfflineCheck.h"
+#include "core/PlayerSpawner.h"
+#include "core/SpawnManager.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/net/NetworkView.h"
+#include "platform/net/NetFixtures.h"
+
+namespace bl::test {
+namespace {
+
+void AddCharacterTemplate(World& world) {
+  auto* library = world.GetService<TemplateLibrary>();
+  if (!library) library = &world.AddService<TemplateLibrary>(world);
+  library->Add("Player", [](World& w) -> SceneObject& {
+    SceneObject& o = w.CreateObject("Player");
+    o.SetTag("Player");
+    o.AddComponent<net::NetworkView>();
+    return o;
+  });
+}
+
+// The level's spawner with four points along x, and a spawn-index dispenser, on one client.
+struct Level {
+  PlayerSpawner* spawner;
+  SpawnManager* dispenser;
+};
+Level BuildLevel(World& world) {
+  World::AwakeGuard guard(world);
+  SceneObject& root = world.CreateObject("Spawner");
+  root.AddComponent<net::NetworkView>().SetViewId(1);
+  auto& spawner = root.AddComponent<PlayerSpawner>();
+  for (int i = 0; i < 4; ++i) {
+    SceneObject& point = world.CreateObject("Point" + std::to_string(i));
+    point.transform().SetPosition({static_cast<float>(i) * 2, 0, 5});
+    point.transform().SetEulerAngles({0, 90.f * static_cast<float>(i), 0});
+    spawner.spawnPoints.emplace_back(point);
+  }
+  SceneObject& dispenserObject = world.CreateObject("SpawnManager");
+  dispenserObject.AddComponent<net::NetworkView>().SetViewId(2);
+  auto& dispenser = dispenserObject.AddComponent<SpawnManager>();
+  dispenser.spawnPoints = spawner.spawnPoints;
+  return {&spawner, &dispenser};
+}
+
+std::vector<SceneObject*> Characters(World& w) { return w.FindAllWithTag("Player"); }
+
+TEST(Spawning, OfflineThereIsOneCharacterAtTheFirstPoint) {
+  World world;
+  auto& service = world.AddService<net::NetworkService>(world);
+  AddCharacterTemplate(world);
+  service.SetOfflineMode(true);
+  service.CreateRoom("OfflineRoom", {});
+  BuildLevel(world);
+  world.Step();
+  auto characters = Characters(world);
+  ASSERT_EQ(characters.size(), 1u);
+  EXPECT_EQ(characters[0]->transform().position(), glm::vec3(0, 0, 5));
+  EXPECT_TRUE(characters[0]->GetComponent<net::NetworkView>()->isMine());
+}
+
+TEST(Spawning, EachMemberIsCreatedAtItsPointByItsOwnClient) {
+  Room room(3);
+  for (int i = 0; i < 3; ++i) {
+    AddCharacterTemplate(room.world(i));
+    BuildLevel(room.world(i));
+  }
+  room.hub.Step(4);
+  for (int c = 0; c < 3; ++c) {
+    auto characters = Characters(room.world(c));
+    ASSERT_EQ(characters.size(), 3u) << "client " << c;
+    for (SceneObject* character : characters) {
+      auto* view = character->GetComponent<net::NetworkView>();
+      int32_t member = view->ownerActor() - 1;  // actors 1, 2, 3 in member order
+      EXPECT_EQ(character->transform().position(), glm::vec3(static_cast<float>(member) * 2, 0, 5));
+      EXPECT_NEAR(character->transform().eulerAngles().y, 90.f * static_cast<float>(member), 1e-3f);
+      EXPECT_EQ(view->isMine(), member == c);
+    }
+  }
+}
+
+TEST(Spawning, TheSharedSpawnIndexRunsToTheLimitThenRestarts) {
+  Room room(2, 4);
+  std::vector<SpawnManager*> dispensers;
+  for (int i = 0; i < 2; ++i) dispensers.push_back(BuildLevel(room.world(i)).dispenser);
+  std::vector<int32_t> handedOut;
+  for (int n = 0; n < 6; ++n) {
+    dispensers[1]->GetSpawnPoint();
+    handedOut.push_back(dispensers[1]->index);
+    room.hub.Step();
+    EXPECT_EQ(dispensers[0]->index, dispensers[1]->index);
+  }
+  EXPECT_EQ(handedOut, (std::vector<int32_t>{0, 1, 2, 3, 4, 0}));
+}
+
+TEST(Spawning, ALevelEnteredWithoutAConnectionGoesBackToTheMenu) {
+  auto dir = std::filesystem::temp_directory_path() / ("bl-match-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "scenes");
+  std::filesystem::create_directories(dir / "templates");
+  std::ofstream(dir / "build.json") << R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
+                                                     {"name": "House", "file": "scenes/house.json"}]})";
+  std::ofstream(dir / "scenes/menu.json") << R"({"objects": [{"name": "Menu"}]})";
+  std::ofstream(dir / "scenes/house.json") << R"({"objects": [{"name": "Match", "components": [{"type": "MatchManager"}]}]})";
+  ComponentRegistry::Global().Register<MatchManager>();
+  World world;
+  world.AddService<net::NetworkService>(world);
+  auto& scenes = world.AddService<SceneManager>(world, dir.string());
+  std::string error;
+  ASSERT_TRUE(scenes.Init(error)) << error;
+  ASSERT_EQ(scenes.LoadScene("House"), std::nullopt);
+  world.Step();
+  EXPECT_EQ(scenes.activeScene(), "Menu");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Spawning, TheOfflinePathIntoALevel) {
+  World world;
+  auto& service = world.AddService<net::NetworkService>(world);
+  std::vector<std::string> loaded;
+  service.SetLevelLoader([&](std::string_view level) {
+    loaded.emplace_back(level);
+    return true;
+  });
+  SceneObject& panel = world.CreateObject("LoadingPanel");
+  panel.SetActive(false);
+  auto& check = world.CreateObject("OfflineCheck").AddComponent<OfflineCheck>();
+  check.loadingPanel = panel;
+  for (const char* button : {"ConnectOffline", "CreateRoomQuick", "ActivateLoadingPanel"})
+    EXPECT_EQ(check.CallMethod(button, {}, static_cast<MethodKinds>(MethodKind::Button)), CallResult::Ok);
+  std::vector<Value> level{std::string("SUBURBAN HOUSE")};
+  EXPECT_EQ(check.CallMethod("LoadSceneByName", level, static_cast<MethodKinds>(MethodKind::Button)), CallResult::Ok);
+  EXPECT_TRUE(service.offlineMode());
+  EXPECT_EQ(service.currentRoom()->name, "OfflineRoom");
+  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_EQ(loaded, std::vector<std::string>{"SUBURBAN HOUSE"});
+  check.OfflineLeaveRoom();
+  check.ConnectOnline();
+  EXPECT_FALSE(service.offlineMode());
+  EXPECT_FALSE(service.IsConnected());
+}
+
+}  // namespace
+}  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+TEST(Spawning, ReceiversMatchTheListOfRemoteCalls) {
+  const ComponentType* types[] = {&ComponentType::Of<PlayerSpawner>(), &ComponentType::Of<SpawnManager>()};
+  EXPECT_TRUE(rpc::VerifyRemoteCalls(types).empty());
+}
+
+}  // namespace
+}  // namespace bl::test
