@@ -2,11 +2,15 @@
 
 #include "app/Registration.h"
 #include "core/CoreComponents.h"
+#include "core/SettingsService.h"
+#include "effects/EffectsComponents.h"
+#include "menu/MenuComponents.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/nav/SceneNavigation.h"
 #include "platform/net/NetworkService.h"
 #include "platform/render/QualitySettings.h"
 
@@ -16,6 +20,8 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
                                        std::string& error) {
   RegisterPlatformComponents();
   RegisterCoreComponents();
+  RegisterEffectsComponents();
+  RegisterMenuComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);
@@ -33,9 +39,17 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   if (!audio.Load(options.dataDir + "/audio/clips.json", error)) return nullptr;
   world->AddService<QualitySettings>();
   world->AddService<AnimationLibrary>(options.dataDir);
+  if (options.store) world->AddService<SettingsService>(*options.store);
   auto& network = world->AddService<net::NetworkService>(*world, std::move(link));
   auto& scenes = world->AddService<SceneManager>(*world, options.dataDir);
   if (!scenes.Init(error)) return nullptr;
+  // The loadout record of the run, kept across scene loads.
+  if (!CreateStartUpInventory(*world, error)) return nullptr;
+  // Each scene's navigation mesh is baked as it loads.
+  World* raw = world.get();
+  scenes.AddLoadedHook([raw](const nlohmann::json& scene) {
+    if (auto failure = BakeSceneNavigation(*raw, scene)) log::Error("{}", *failure);
+  });
   // The master client's level load reaches every member through the scene manager.
   network.SetLevelLoader([&scenes](std::string_view level) {
     auto failure = scenes.LoadScene(level);

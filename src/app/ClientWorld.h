@@ -9,10 +9,13 @@
 
 namespace bl {
 
+class SettingsStore;
+
 struct ClientOptions {
   std::string dataDir;  // the game's data folder
   WorldOptions world;
   bool launchUrls = false;  // open web pages for real (the window), or only log them
+  SettingsStore* store = nullptr;  // the profile's settings; none in tools and some tests
 };
 
 // Null and the message when a data file is bad.

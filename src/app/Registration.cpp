@@ -7,7 +7,17 @@
 #include "platform/kits/FrameRateLimiter.h"
 #include "platform/kits/PauseControl.h"
 #include "platform/kits/TouchButton.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/OffMeshLink.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SightSensor.h"
+#include "platform/physics/SightTarget.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/PostProcessVolume.h"
@@ -25,6 +35,16 @@ namespace bl {
 void RegisterPlatformComponents() {
   auto& r = ComponentRegistry::Global();
   r.Register<net::NetworkView>();
+  r.Register<BoxCollider>();
+  r.Register<SphereCollider>();
+  r.Register<CapsuleCollider>();
+  r.Register<MeshCollider>();
+  r.Register<Rigidbody>();
+  r.Register<CharacterController>();
+  r.Register<SightSensor>();
+  r.Register<SightTarget>();
+  r.Register<NavMeshAgent>();
+  r.Register<OffMeshLink>();
   r.Register<Animator>();
   r.Register<AudioSource>();
   r.Register<Camera>();

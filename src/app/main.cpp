@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
 
   bl::ClientOptions options;
   options.dataDir = gameData;
+  options.store = &*storage;
   options.world = bl::WorldOptions{.seed = seed, .fixedDeltaTime = frameTime, .layers = {}, .name = profile};
   auto world = bl::MakeClientWorld(options, std::move(link), error);
   if (!world) {

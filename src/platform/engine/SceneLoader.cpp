@@ -1,6 +1,7 @@
 #include "platform/engine/SceneLoader.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -193,16 +194,26 @@ class SceneLoader::Build {
     const json& fields = c["fields"];
     std::string where = fmt::format("component {}", component.type().name());
     if (!fields.is_object()) Fail(component.gameObject().path(), where + ": \"fields\" must be an object");
-    Reader reader(*this, fields, component.gameObject(), base, where);
+    Reader reader(*this, fields, component.gameObject().path(), base, where);
     component.Visit(reader);
     reader.CheckUnknown();
   }
 
+ public:
+  void Struct(const std::function<void(FieldVisitor&)>& visit, const json& fields, const std::string& where) {
+    if (!fields.is_object()) Fail("", where + " must be an object of fields");
+    Reader reader(*this, fields, "", nullptr, where);
+    visit(reader);
+    reader.CheckUnknown();
+  }
+
+ private:
+
   // Reads declared fields from JSON; references wait until every object exists.
   class Reader : public FieldVisitor {
    public:
-    Reader(Build& build, const json& fields, SceneObject& object, SceneObject* base, std::string where)
-        : build_(build), fields_(fields), object_(object), base_(base), where_(std::move(where)) {}
+    Reader(Build& build, const json& fields, std::string objectPath, SceneObject* base, std::string where)
+        : build_(build), fields_(fields), objectPath_(std::move(objectPath)), base_(base), where_(std::move(where)) {}
     void Visit(std::string_view name, const FieldRef& field) override {
       seen_.emplace(name);
       auto it = fields_.find(name);
@@ -215,7 +226,7 @@ class SceneLoader::Build {
 
    private:
     [[noreturn]] void Fail(const std::string& field, const std::string& what) {
-      build_.Fail(object_.path(), fmt::format("{}, field \"{}\": {}", where_, field, what));
+      build_.Fail(objectPath_, fmt::format("{}, field \"{}\": {}", where_, field, what));
     }
     void Expect(bool ok, const std::string& field, const char* expected, const json& got) {
       if (!ok) Fail(field, fmt::format("expected {}, got {}", expected, Describe(got)));
@@ -277,7 +288,7 @@ class SceneLoader::Build {
           Expect(v.is_null() || v.is_string() || (f.kind == FieldKind::Component && v.is_object()), path,
                  f.kind == FieldKind::Object ? "an object path or null" : "an object path, {\"object\", \"component\"} or null",
                  v);
-          if (!v.is_null()) build_.pending_.push_back({f, v, base_, object_.path(), where_ + ", field \"" + path + "\"", build_.file_});
+          if (!v.is_null()) build_.pending_.push_back({f, v, base_, objectPath_, where_ + ", field \"" + path + "\"", build_.file_});
           return;
         case FieldKind::List: {
           Expect(v.is_array(), path, "a list", v);
@@ -287,7 +298,7 @@ class SceneLoader::Build {
         }
         case FieldKind::Struct: {
           Expect(v.is_object(), path, "an object of fields", v);
-          Reader inner(build_, v, object_, base_, where_ + ", field \"" + path + "\"");
+          Reader inner(build_, v, objectPath_, base_, where_ + ", field \"" + path + "\"");
           f.VisitStruct(inner);
           inner.CheckUnknown();
           return;
@@ -297,7 +308,7 @@ class SceneLoader::Build {
 
     Build& build_;
     const json& fields_;
-    SceneObject& object_;
+    std::string objectPath_;
     SceneObject* base_;
     std::string where_;
     std::set<std::string, std::less<>> seen_;
@@ -464,6 +475,20 @@ std::optional<std::vector<SceneObject*>> SceneLoader::BuildScene(const nlohmann:
     return std::nullopt;
   }
   return build.roots;
+}
+
+std::optional<std::string> SceneLoader::ReadFields(const std::function<void(FieldVisitor&)>& visit,
+                                                  const nlohmann::json& fields, const std::string& file,
+                                                  const std::string& where) {
+  Build build(*this, file);
+  build.roots = world_.roots();
+  try {
+    build.Struct(visit, fields, where);
+    build.ResolveReferences();
+  } catch (const Failure& f) {
+    return f.message;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> SceneLoader::SetField(Component& component, std::string_view field,

@@ -3,6 +3,7 @@
 // templates the network service creates by name. A build is all or nothing: a bad file
 // stops it with one message naming the file, the object path, the field and what was
 // expected, and the objects made so far are taken away again before anything woke.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 namespace bl {
 
 class Component;
+class FieldVisitor;
 class SceneObject;
 class World;
 
@@ -39,6 +41,11 @@ class SceneLoader {
   // Writes one declared field from JSON as a scene file would (references from the world's
   // roots); the message on failure, in which case the field may be partly written.
   std::optional<std::string> SetField(Component& component, std::string_view field, const nlohmann::json& value);
+
+  // Reads a structure's declared fields (its Visit) from a JSON object, as a scene file would;
+  // `where` names it in the message ("navigation settings").
+  std::optional<std::string> ReadFields(const std::function<void(FieldVisitor&)>& visit, const nlohmann::json& fields,
+                                        const std::string& file, const std::string& where);
 
   // Reads and parses a JSON file; the message names the file and the line of a syntax error.
   static std::optional<nlohmann::json> ReadJson(const std::string& path, std::string& error);

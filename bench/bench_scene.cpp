@@ -1,0 +1,130 @@
+// A 40 m × 40 m scene of 300 boxes as a level would have it: loading it with its navigation
+// mesh, ray casts against it, and a frame of 100 agents and 100 animators on it.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/anim/AnimationLibrary.h"
+#include "platform/anim/Animator.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/SceneNavigation.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace {
+
+// Written once per process into a temporary data folder.
+const std::string& ScenePath() {
+  static const std::string path = [] {
+    bl::ComponentRegistry::Global().Register<bl::BoxCollider>();
+    bl::Random random(7);
+    nlohmann::json objects = nlohmann::json::array();
+    objects.push_back({{"name", "Floor"},
+                       {"position", {0, -0.1, 0}},
+                       {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {40, 0.2, 40}}}}}}}});
+    for (int i = 0; i < 300; ++i) {
+      float sx = random.Range(0.3f, 2.5f), sz = random.Range(0.3f, 2.5f), sy = random.Range(0.5f, 3.f);
+      objects.push_back({{"name", "Box" + std::to_string(i)},
+                         {"position", {random.Range(-19.f, 19.f), sy / 2, random.Range(-19.f, 19.f)}},
+                         {"rotation", {0, random.Range(0.f, 90.f), 0}},
+                         {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {sx, sy, sz}}}}}}}});
+    }
+    nlohmann::json scene{{"name", "Boxes"}, {"objects", objects}, {"navigation", {{"settings", nlohmann::json::object()}}}};
+    auto dir = std::filesystem::temp_directory_path() / ("bl-bench-scene-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "boxes.json") << scene.dump();
+    return (dir / "boxes.json").string();
+  }();
+  return path;
+}
+
+struct Loaded {
+  bl::World world;
+  bl::SceneManager& scenes = world.AddService<bl::SceneManager>(world, BREACHLINE_DATA_DIR);
+  Loaded() {
+    if (auto error = scenes.LoadSceneFile(ScenePath(), "Boxes")) throw std::runtime_error(*error);
+    std::string error;
+    auto doc = bl::SceneLoader::ReadJson(ScenePath(), error);
+    if (!doc) throw std::runtime_error(error);
+    if (auto failure = bl::BakeSceneNavigation(world, *doc)) throw std::runtime_error(*failure);
+  }
+};
+
+void BM_LoadSceneAndBakeNavigation(benchmark::State& state) {
+  std::string error;
+  auto doc = bl::SceneLoader::ReadJson(ScenePath(), error);
+  std::optional<bl::World> world;
+  for (auto _ : state) {
+    world.emplace();
+    auto& scenes = world->AddService<bl::SceneManager>(*world, BREACHLINE_DATA_DIR);
+    if (auto failure = scenes.LoadSceneFile(ScenePath(), "Boxes")) state.SkipWithError(failure->c_str());
+    if (auto failure = bl::BakeSceneNavigation(*world, *doc)) state.SkipWithError(failure->c_str());
+    benchmark::DoNotOptimize(bl::NavMesh::Of(*world).isBaked());
+    state.PauseTiming();
+    world.reset();  // tearing down is not part of loading
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadSceneAndBakeNavigation)->Unit(benchmark::kMillisecond);
+
+void BM_RayCastsIntoTheScene(benchmark::State& state) {
+  Loaded level;
+  auto& physics = bl::PhysicsWorld::Of(level.world);
+  level.world.Step();
+  bl::Random random(3);
+  std::vector<std::pair<glm::vec3, glm::vec3>> rays;
+  for (int i = 0; i < 1024; ++i) {
+    glm::vec3 from(random.Range(-18.f, 18.f), 1.6f, random.Range(-18.f, 18.f));
+    glm::vec2 d = random.InsideUnitCircle();
+    rays.emplace_back(from, glm::normalize(glm::vec3(d.x, random.Range(-0.2f, 0.1f), d.y + 1e-3f)));
+  }
+  size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const auto& [from, dir] = rays[i++ & 1023];
+    hits += physics.Raycast(from, dir, 20.f, bl::kAllLayers).has_value();
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RayCastsIntoTheScene);
+
+void BM_HundredAgentsAndHundredAnimators(benchmark::State& state) {
+  Loaded level;
+  bl::World& world = level.world;
+  world.AddService<bl::AnimationLibrary>(BREACHLINE_DATA_DIR);
+  bl::Random random(5);
+  auto& mesh = bl::NavMesh::Of(world);
+  std::vector<bl::NavMeshAgent*> agents;
+  for (int i = 0; i < 100; ++i) {
+    auto start = mesh.SamplePosition({random.Range(-18.f, 18.f), 0, random.Range(-18.f, 18.f)}, 3.f);
+    bl::SceneObject& o = world.CreateObject("Walker" + std::to_string(i));
+    o.transform().SetPosition(start.value_or(glm::vec3(0)));
+    agents.push_back(&o.AddComponent<bl::NavMeshAgent>());
+    auto& animator = o.AddComponent<bl::Animator>();
+    animator.controller = "PlayerArms";
+  }
+  world.Step();
+  auto retarget = [&] {
+    for (bl::NavMeshAgent* a : agents)
+      if (!a->hasPath()) a->SetDestination({random.Range(-18.f, 18.f), 0, random.Range(-18.f, 18.f)});
+  };
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame++ % 30 == 0) {
+      state.PauseTiming();
+      retarget();
+      state.ResumeTiming();
+    }
+    world.Step();
+  }
+}
+BENCHMARK(BM_HundredAgentsAndHundredAnimators)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "menu/MenuComponents.h"
+
+#include "menu/LoadoutManager.h"
+#include "menu/StartUpInventory.h"
+#include "platform/engine/TemplateLibrary.h"
+
+namespace bl {
+
+void RegisterMenuComponents() {
+  auto& r = ComponentRegistry::Global();
+  r.Register<StartUpInventory>();
+  r.Register<LoadoutManager>();
+}
+
+SceneObject* CreateStartUpInventory(World& world, std::string& error) {
+  if (StartUpInventory* existing = StartUpInventory::instance(world)) return &existing->gameObject();
+  constexpr std::string_view kTemplate = "StartUpInventory";
+  auto* library = world.GetService<TemplateLibrary>();
+  if (!library || !library->Has(kTemplate)) {
+    error = "There is no template \"StartUpInventory\" to make the loadout record from.";
+    return nullptr;
+  }
+  SceneObject* made = nullptr;
+  {
+    World::AwakeGuard guard(world);
+    made = library->Create(kTemplate);
+  }
+  StartUpInventory* record = StartUpInventory::instance(world);
+  if (!made || !record || &record->gameObject() != made) {
+    error = "The template \"StartUpInventory\" must have a StartUpInventory on its root object.";
+    if (made) world.DestroyImmediate(*made);
+    return nullptr;
+  }
+  return made;
+}
+
+}  // namespace bl

@@ -1,0 +1,110 @@
+#include "menu/StartUpInventory.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/SettingsKeys.h"
+#include "platform/engine/Log.h"
+
+namespace bl {
+namespace {
+
+template <size_t N>
+int IndexIn(const std::array<std::string_view, N>& list, std::string_view name) {
+  auto it = std::find(list.begin(), list.end(), name);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+template <size_t N>
+std::string GunOrDefault(const SettingsStore& store, const SettingKey& key,
+                         const std::array<std::string_view, N>& catalogue, std::string_view slot) {
+  std::string name = ReadString(store, key);
+  if (IndexIn(catalogue, name) >= 0) return name;
+  log::Warn("Stored setting \"{}\" is \"{}\", which is not a {} gun ({}); the loadout uses \"{}\".", key.key,
+            name, slot, fmt::join(catalogue, ", "), key.textDefault);
+  return std::string(key.textDefault);
+}
+
+int32_t CountOrDefault(const SettingsStore& store, const SettingKey& key, int32_t min,
+                       int32_t max = std::numeric_limits<int32_t>::max()) {
+  int32_t n = ReadInt(store, key);
+  if (n >= min && n <= max) return n;
+  std::string range = max == std::numeric_limits<int32_t>::max() ? fmt::format("{} or more", min)
+                                                                 : fmt::format("from {} to {}", min, max);
+  log::Warn("Stored setting \"{}\" is {}, but it must be {}; the loadout uses {}.", key.key, n, range,
+            key.intDefault);
+  return key.intDefault;
+}
+
+// Stored booleans are 1 and 0; anything but 1 reads as off, as it always has.
+bool IsOne(const SettingsStore& store, const SettingKey& key) { return ReadInt(store, key) == 1; }
+
+}  // namespace
+
+int StartUpInventory::PrimaryGunIndex(std::string_view name) { return IndexIn(kPrimaryGuns, name); }
+int StartUpInventory::SecondaryGunIndex(std::string_view name) { return IndexIn(kSecondaryGuns, name); }
+
+void StartUpInventory::FillFromSettings(const SettingsStore& store) {
+  primaryItem = GunOrDefault(store, settings::kPGun, kPrimaryGuns, "primary");
+  primarySight = CountOrDefault(store, settings::kPSight, 0);
+  hasPrimaryFlashLight = IsOne(store, settings::kPFL);
+  hasPrimarySilencer = IsOne(store, settings::kHPS);
+  secondaryItem = GunOrDefault(store, settings::kSGun, kSecondaryGuns, "secondary");
+  secondarySight = CountOrDefault(store, settings::kSSight, 0);
+  hasSecondaryFlashLight = IsOne(store, settings::kSFL);
+  hasSecondarySilencer = IsOne(store, settings::kHSS);
+  // The gas mask wins, so the two can never both be worn; a fresh profile gets anti-flash.
+  if (ReadInt(store, settings::kGasMask) != 0) {
+    gasMask = true;
+    antiFlash = false;
+  } else {
+    gasMask = false;
+    antiFlash = ReadInt(store, settings::kAntiFlash) != 0;
+  }
+  heavyArmor = IsOne(store, settings::kHv);
+  noOfPMags = CountOrDefault(store, settings::kPM, kMinMags, kMaxMags);
+  noOfSMags = CountOrDefault(store, settings::kSM, kMinMags, kMaxMags);
+  noOfFlah = CountOrDefault(store, settings::kNoF, 0);
+  noOfGas = CountOrDefault(store, settings::kNoG, 0);
+}
+
+void StartUpInventory::Awake() {
+  CheckDesignerValues();
+  if (StartUpInventory* current = instance(world()); current && current != this) {
+    log::Warn("\"{}\" has a second StartUpInventory; the one on \"{}\" stays the loadout record of the run and "
+              "this one is not used.",
+              gameObject().path(), current->gameObject().path());
+    return;
+  }
+  world().SetInstance(this);
+  if (gameObject().parent())
+    log::Warn("The StartUpInventory on \"{}\" is not on a root object, so it will not be kept across scene loads.",
+              gameObject().path());
+  else
+    gameObject().SetKeepAcrossScenes(true);
+}
+
+void StartUpInventory::CheckDesignerValues() {
+  if (PrimaryGunIndex(primaryItem) < 0) {
+    log::Warn("StartUpInventory on \"{}\": field \"primaryItem\" is \"{}\", which is not a primary gun ({}); "
+              "it starts with \"{}\".",
+              gameObject().path(), primaryItem, fmt::join(kPrimaryGuns, ", "), settings::kPGun.textDefault);
+    primaryItem = settings::kPGun.textDefault;
+  }
+  if (SecondaryGunIndex(secondaryItem) < 0) {
+    log::Warn("StartUpInventory on \"{}\": field \"secondaryItem\" is \"{}\", which is not a secondary gun ({}); "
+              "it starts with \"{}\".",
+              gameObject().path(), secondaryItem, fmt::join(kSecondaryGuns, ", "), settings::kSGun.textDefault);
+    secondaryItem = settings::kSGun.textDefault;
+  }
+  if (gasMask && antiFlash) {
+    log::Warn("StartUpInventory on \"{}\": \"gasMask\" and \"antiFlash\" cannot both be worn; it starts with the "
+              "gas mask.",
+              gameObject().path());
+    antiFlash = false;
+  }
+}
+
+}  // namespace bl

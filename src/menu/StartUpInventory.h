@@ -1,0 +1,87 @@
+#pragma once
+// The loadout record of the run: what the player character carries into a level. There is
+// one per world, on a root object kept across scene loads; it registers itself when it wakes
+// (the first one only) and everyone reaches it through instance(). The loadout screen fills
+// it from the stored settings each time the menu scene loads.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/World.h"
+
+namespace bl {
+
+class SettingsStore;
+
+class StartUpInventory : public Component {
+  BL_COMPONENT(StartUpInventory, Component)
+ public:
+  // The gun catalogue. The names equal the item names of the weapon data, and the order is
+  // the order of the gun pictures on the in-mission display, so keep both in step.
+  static constexpr std::array<std::string_view, 9> kPrimaryGuns = {"AR15", "AK47", "M16", "MP5", "FBS",
+                                                                   "M4",   "KM4",  "CX8", "P90"};
+  static constexpr std::array<std::string_view, 2> kSecondaryGuns = {"M1911", "EDER22"};
+  // The position in the catalogue, or -1 for a name that is not a gun of that slot.
+  static int PrimaryGunIndex(std::string_view name);
+  static int SecondaryGunIndex(std::string_view name);
+  // Magazines per gun the gear screen allows; grenades only have a floor of 0.
+  static constexpr int32_t kMinMags = 1;
+  static constexpr int32_t kMaxMags = 5;
+
+  static StartUpInventory* instance(const World& world) { return world.GetInstance<StartUpInventory>(); }
+
+  void Visit(FieldVisitor& v) override {
+    Super::Visit(v);
+    v("primaryItem", primaryItem);
+    v("secondaryItem", secondaryItem);
+    v("primarySight", primarySight);
+    v("secondarySight", secondarySight);
+    v("hasPrimaryFlashLight", hasPrimaryFlashLight);
+    v("hasPrimarySilencer", hasPrimarySilencer);
+    v("hasSecondaryFlashLight", hasSecondaryFlashLight);
+    v("hasSecondarySilencer", hasSecondarySilencer);
+    v("gasMask", gasMask);
+    v("antiFlash", antiFlash);
+    v("combatJacket", combatJacket);
+    v("heavyArmor", heavyArmor);
+    v("noOfFlah", noOfFlah);
+    v("noOfGas", noOfGas);
+    v("noOfPMags", noOfPMags);
+    v("noOfSMags", noOfSMags);
+    v("noOfCharges", noOfCharges);
+  }
+
+  // Takes every stored field from the settings; a stored value that makes no sense (an
+  // unknown gun, a negative count) reads as the key's default, with a warning, and stays in
+  // the store untouched. The jacket and the charges are not stored and keep their values.
+  void FillFromSettings(const SettingsStore& store);
+
+  // Creation defaults; the record's template sets the designer's values, which hold until
+  // the first fill.
+  std::string primaryItem = "AK47";
+  std::string secondaryItem = "M1911";
+  int32_t primarySight = 0;
+  int32_t secondarySight = 0;
+  bool hasPrimaryFlashLight = false;
+  bool hasPrimarySilencer = false;
+  bool hasSecondaryFlashLight = false;
+  bool hasSecondarySilencer = false;
+  // At most one of the two; with neither the character wears night-vision goggles.
+  bool gasMask = false;
+  bool antiFlash = false;
+  bool combatJacket = false;  // looks only; never stored
+  bool heavyArmor = false;
+  int32_t noOfFlah = 1;
+  int32_t noOfGas = 1;
+  int32_t noOfPMags = 3;
+  int32_t noOfSMags = 3;
+  int32_t noOfCharges = 1;  // set on the gear screen for the run; never stored
+
+ protected:
+  void Awake() override;
+
+ private:
+  void CheckDesignerValues();
+};
+
+}  // namespace bl
