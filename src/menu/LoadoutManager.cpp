@@ -6,7 +6,7 @@
 
 #include "core/SettingsKeys.h"
 #include "core/SettingsService.h"
-#include "menu/StartUpInventory.h"
+#include "core/StartUpInventory.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Label.h"

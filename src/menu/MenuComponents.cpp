@@ -1,7 +1,7 @@
 #include "menu/MenuComponents.h"
 
 #include "menu/LoadoutManager.h"
-#include "menu/StartUpInventory.h"
+#include "core/StartUpInventory.h"
 #include "platform/engine/TemplateLibrary.h"
 
 namespace bl {

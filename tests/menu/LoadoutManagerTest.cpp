@@ -6,7 +6,7 @@
 #include "core/SettingsKeys.h"
 #include "core/SettingsService.h"
 #include "menu/LoadoutManager.h"
-#include "menu/StartUpInventory.h"
+#include "core/StartUpInventory.h"
 #include "platform/input/Input.h"
 #include "platform/input/LogCapture.h"
 #include "platform/ui/Label.h"

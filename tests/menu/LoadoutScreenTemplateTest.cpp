@@ -11,7 +11,7 @@
 #include "core/SettingsService.h"
 #include "menu/LoadoutManager.h"
 #include "menu/MenuComponents.h"
-#include "menu/StartUpInventory.h"
+#include "core/StartUpInventory.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/input/LogCapture.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/SettingsKeys.h"
-#include "menu/StartUpInventory.h"
+#include "core/StartUpInventory.h"
 #include "platform/input/LogCapture.h"
 #include "platform/store/SettingsStore.h"
 

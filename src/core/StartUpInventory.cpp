@@ -1,4 +1,4 @@
-#include "menu/StartUpInventory.h"
+#include "core/StartUpInventory.h"
 
 #include <algorithm>
 #include <limits>
