@@ -1,15 +1,23 @@
 #include "platform/engine/DelayedCallQueue.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/Component.h"
 
 namespace bl {
 
+namespace {
+bool Earlier(const auto& a, const auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; }
+}  // namespace
+
 void DelayedCallQueue::Schedule(Component& target, const MethodInfo& method, double due) {
   Component::InvokeSlot& slot = target.SlotFor(method);
   ++slot.pending;
-  buckets_[due].calls.push_back(Call{nextOrder_++, Ref<Component>(target), &method, slot.epoch});
+  Slot& s = slots_[static_cast<int64_t>(std::floor(due * kSlotsPerSecond))];
+  Call call{due, nextOrder_++, Ref<Component>(target), &method, slot.epoch};
+  if (s.sorted && s.calls.size() > s.next && Earlier(call, s.calls.back())) s.sorted = false;
+  s.calls.push_back(std::move(call));
   ++size_;
 }
 
@@ -20,29 +28,41 @@ bool DelayedCallQueue::IsGarbage(const Call& call) {
 
 void DelayedCallQueue::RunDue(double now) {
   const uint64_t limit = nextOrder_;
-  while (!buckets_.empty()) {
-    auto it = buckets_.begin();
-    if (it->first > now + kTimeSlack) return;
-    Bucket& bucket = it->second;  // map nodes stay put while calls schedule more
-    while (bucket.next < bucket.calls.size()) {
-      if (bucket.calls[bucket.next].order >= limit) return;  // scheduled during this run
-      Call call = std::move(bucket.calls[bucket.next++]);
+  while (!slots_.empty()) {
+    auto it = slots_.begin();
+    Slot& slot = it->second;  // map nodes stay put while calls schedule more
+    if (static_cast<double>(it->first) / kSlotsPerSecond > now + kTimeSlack) return;
+    if (!slot.sorted) {
+      std::sort(slot.calls.begin() + static_cast<std::ptrdiff_t>(slot.next), slot.calls.end(),
+                [](const Call& a, const Call& b) { return Earlier(a, b); });
+      slot.sorted = true;
+    }
+    // Calls scheduled while this runs land at the end; they wait for the next run.
+    const size_t end = slot.calls.size();
+    while (slot.next < end) {
+      const Call& head = slot.calls[slot.next];
+      if (head.due > now + kTimeSlack || head.order >= limit) return;
+      Call call = std::move(slot.calls[slot.next++]);
       --size_;
       Component* c = call.target.get();
       if (!c) {
         if (orphans_) --orphans_;
         continue;
       }
-      Component::InvokeSlot& slot = c->SlotFor(*call.method);
-      if (slot.epoch != call.epoch) {  // cancelled
+      Component::InvokeSlot& invokeSlot = c->SlotFor(*call.method);
+      if (invokeSlot.epoch != call.epoch) {  // cancelled
         if (orphans_) --orphans_;
         continue;
       }
-      --slot.pending;
+      --invokeSlot.pending;
       if (c->destroyed()) continue;
       call.method->invoke(*c, {});
     }
-    buckets_.erase(it);
+    if (slot.next < slot.calls.size()) {
+      slot.sorted = false;  // what came in during the run is not in its place yet
+      return;
+    }
+    slots_.erase(it);
   }
 }
 
@@ -53,12 +73,12 @@ void DelayedCallQueue::NoteOrphans(uint32_t count) {
 }
 
 void DelayedCallQueue::DropOrphans() {
-  for (auto it = buckets_.begin(); it != buckets_.end();) {
+  for (auto it = slots_.begin(); it != slots_.end();) {
     auto& calls = it->second.calls;
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(it->second.next));
     it->second.next = 0;
     size_ -= static_cast<size_t>(std::erase_if(calls, IsGarbage));
-    it = calls.empty() ? buckets_.erase(it) : std::next(it);
+    it = calls.empty() ? slots_.erase(it) : std::next(it);
   }
   orphans_ = 0;
 }

@@ -27,23 +27,27 @@ class DelayedCallQueue {
   size_t size() const { return size_; }
 
  private:
-  // Calls grouped by due time. Game code schedules "now + delay", so many calls share a due
-  // time; a bucket is walked front to back, in scheduling order, which keeps the run cache
-  // friendly where a heap of a million entries is not.
+  // Calls in slots of 1/1024 s of due time. Game code schedules "now + delay", so calls
+  // arrive mostly in time order and a slot is appended to and walked front to back, which
+  // keeps the run cache friendly where a heap of a million entries is not. A slot that got a
+  // call out of order is sorted once, when it comes due.
   struct Call {
+    double due;
     uint64_t order;
     Ref<Component> target;
     const MethodInfo* method;
     uint32_t epoch;
   };
-  struct Bucket {
+  struct Slot {
     std::vector<Call> calls;
     size_t next = 0;  // calls before it have run
+    bool sorted = true;
   };
+  static constexpr double kSlotsPerSecond = 1024.0;
   static bool IsGarbage(const Call& call);
   void DropOrphans();
 
-  std::map<double, Bucket> buckets_;
+  std::map<int64_t, Slot> slots_;
   size_t size_ = 0;
   uint64_t nextOrder_ = 0;
   size_t orphans_ = 0;
