@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/TextFile.h"
+
 #include "platform/anim/AnimatorControllerLoader.h"
 
 namespace bl {
@@ -45,14 +47,12 @@ AnimatorController::AnimatorController(std::string name, std::vector<AnimatorPar
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto text = ReadTextFile(path, error);
+  if (!text) {
     error = fmt::format("{}: cannot be read (no such file, or no permission).", path);
     return nullptr;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path, error);
+  return Parse(*text, path, error);
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_view json, const std::string& fileName,

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include <fmt/format.h>
+
+#include "platform/engine/TextFile.h"
 #include <nlohmann/json.hpp>
 
 namespace bl {
@@ -14,14 +16,9 @@ namespace bl {
 std::string AudioLibrary::DefaultPath() { return std::string(BREACHLINE_DATA_DIR) + "/audio/clips.json"; }
 
 bool AudioLibrary::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = fmt::format("{}: cannot be read.", path);
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path, error);
+  auto text = ReadTextFile(path, error);
+  if (!text) return false;
+  return Parse(*text, path, error);
 }
 
 bool AudioLibrary::Parse(std::string_view json, const std::string& fileName, std::string& error) {

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include <fmt/format.h>
+
+#include "platform/engine/TextFile.h"
 #include <nlohmann/json.hpp>
 
 namespace bl {
@@ -11,14 +13,9 @@ namespace bl {
 Layers::Layers() { names_[0] = "Default"; }
 
 std::optional<Layers> Layers::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = fmt::format("{}: cannot be read.", path);
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path, error);
+  auto text = ReadTextFile(path, error);
+  if (!text) return std::nullopt;
+  return Parse(*text, path, error);
 }
 
 std::optional<Layers> Layers::Parse(std::string_view json, const std::string& fileName, std::string& error) {

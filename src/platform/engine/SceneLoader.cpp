@@ -11,6 +11,7 @@
 #include "platform/engine/Curve.h"
 #include "platform/engine/Field.h"
 #include "platform/engine/MathUtil.h"
+#include "platform/engine/TextFile.h"
 #include "platform/engine/World.h"
 
 namespace bl {
@@ -390,15 +391,10 @@ class SceneLoader::Build {
 };
 
 std::optional<nlohmann::json> SceneLoader::ReadJson(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = fmt::format("{}: cannot be read.", path);
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
+  auto text = ReadTextFile(path, error);
+  if (!text) return std::nullopt;
   try {
-    return nlohmann::json::parse(text.str());
+    return nlohmann::json::parse(*text);
   } catch (const nlohmann::json::parse_error& e) {
     error = fmt::format("{}: is not valid JSON (byte {}).", path, e.byte);
     return std::nullopt;
