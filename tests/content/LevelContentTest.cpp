@@ -1,0 +1,188 @@
+// The shipped levels as a client loads them: every scene of the build list, the house's
+// rooms, doorways and spawn points, its navigation and its mission manager's lists.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <glm/geometric.hpp>
+
+#include "app/ClientWorld.h"
+#include "core/GameManager.h"
+#include "core/MatchManager.h"
+#include "core/PlayerSpawner.h"
+#include "core/SpawnManager.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/net/NetworkView.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Light.h"
+#include "platform/render/PostProcessVolume.h"
+
+namespace bl::test {
+namespace {
+
+constexpr const char* kHouse = "SUBURBAN HOUSE";
+
+struct Levels : ::testing::Test {
+  std::unique_ptr<World> world;
+
+  void SetUp() override {
+    std::string error;
+    ClientOptions options;
+    options.dataDir = BREACHLINE_DATA_DIR;
+    world = MakeClientWorld(options, nullptr, error);
+    ASSERT_TRUE(world) << error;
+  }
+  SceneManager& scenes() { return *SceneManager::Of(*world); }
+  void Load(std::string_view name) {
+    auto failure = scenes().LoadScene(name);
+    ASSERT_FALSE(failure) << *failure;
+  }
+  // The children of a group, active or not.
+  std::vector<SceneObject*> Children(std::string_view group) {
+    std::vector<SceneObject*> out;
+    if (SceneObject* g = world->FindAny(group))
+      for (Transform* t : g->transform().children()) out.push_back(&t->gameObject());
+    return out;
+  }
+  template <class T>
+  T* Only() {
+    std::vector<T*> found;
+    for (const auto& o : world->objects())
+      if (!o->destroyed())
+        for (T* c : o->GetComponents<T>()) found.push_back(c);
+    EXPECT_EQ(found.size(), 1u) << "scene \"" << scenes().activeScene() << "\"";
+    return found.empty() ? nullptr : found.front();
+  }
+};
+
+std::string Names(const std::vector<Ref<SceneObject>>& list) {
+  std::string out;
+  for (const auto& r : list) out += (r ? r->name() : std::string("null")) + " ";
+  return out;
+}
+
+TEST_F(Levels, EveryBuildSceneLoadsAndEveryLevelHasAMeshSpawnerAndGuard) {
+  ASSERT_GE(scenes().buildList().size(), 3u);
+  for (int i = 0; i < static_cast<int>(scenes().buildList().size()); ++i) {
+    const std::string& name = scenes().buildList()[static_cast<size_t>(i)].name;
+    SCOPED_TRACE(name);
+    auto failure = scenes().LoadScene(i);
+    ASSERT_FALSE(failure) << *failure;
+    // Scene views share one id space on every client.
+    std::set<int32_t> ids;
+    for (const auto& o : world->objects())
+      if (auto* view = o->GetComponent<net::NetworkView>(); view && !o->destroyed() && view->isSceneView()) {
+        EXPECT_GT(view->viewId(), 0) << o->path();
+        EXPECT_LT(view->viewId(), 100000) << o->path();
+        EXPECT_TRUE(ids.insert(view->viewId()).second) << o->path() << " repeats view id " << view->viewId();
+      }
+    if (i == 0) continue;  // the menu is no level
+    EXPECT_TRUE(NavMesh::Of(*world).isBaked());
+    Only<MatchManager>();
+    if (auto* spawner = Only<PlayerSpawner>()) {
+      EXPECT_EQ(spawner->characterTemplate, "Player");
+      EXPECT_GE(spawner->spawnPoints.size(), 4u);
+      for (const auto& point : spawner->spawnPoints) EXPECT_TRUE(point) << Names(spawner->spawnPoints);
+      EXPECT_TRUE(spawner->gameObject().GetComponent<net::NetworkView>());
+    }
+  }
+}
+
+TEST_F(Levels, TheHouseHasItsRoomsDoorwaysAndSpawnPoints) {
+  Load(kHouse);
+  EXPECT_GE(Children("Rooms").size(), 10u);
+  EXPECT_GE(Children("Doorways").size(), 8u);
+  EXPECT_GE(Children("Hostages").size(), 1u);
+  auto* spawner = Only<PlayerSpawner>();
+  auto* manager = Only<SpawnManager>();
+  ASSERT_TRUE(spawner && manager);
+  EXPECT_EQ(spawner->spawnPoints.size(), 4u) << Names(spawner->spawnPoints);
+  EXPECT_EQ(manager->spawnPoints.size(), 5u) << Names(manager->spawnPoints);
+  for (const auto& point : manager->spawnPoints) EXPECT_TRUE(point) << Names(manager->spawnPoints);
+  ASSERT_TRUE(manager->gameObject().GetComponent<net::NetworkView>());
+
+  // Each doorway marker stands in the middle of a clear opening 0.9 to 1.0 m wide and 2.1 m
+  // high, its +z through the wall.
+  PhysicsWorld& physics = PhysicsWorld::Of(*world);
+  physics.SyncTransforms();
+  for (SceneObject* door : Children("Doorways")) {
+    SCOPED_TRACE(door->name());
+    const Transform& t = door->transform();
+    const glm::vec3 middle = t.position() + glm::vec3(0.f, 1.f, 0.f);
+    const glm::vec3 side = t.TransformDirection({1.f, 0.f, 0.f});
+    auto left = physics.Raycast(middle, -side, 2.f), right = physics.Raycast(middle, side, 2.f);
+    ASSERT_TRUE(left && right) << "no jambs beside the doorway";
+    EXPECT_GE(left->distance + right->distance, 0.9f - 0.01f);
+    EXPECT_LE(left->distance + right->distance, 1.0f + 0.01f);
+    EXPECT_NEAR(left->distance, right->distance, 0.02f) << "the marker is off the opening's centre";
+    for (float way : {-1.f, 1.f})
+      EXPECT_FALSE(physics.Raycast(middle, t.forward() * way, 0.4f)) << "the opening is blocked along +z";
+    auto head = physics.Raycast(t.position() + glm::vec3(0.f, 0.05f, 0.f), {0.f, 1.f, 0.f}, 3.f);
+    ASSERT_TRUE(head) << "no lintel over the doorway";
+    EXPECT_NEAR(head->distance + 0.05f, 2.1f, 0.02f);
+  }
+}
+
+TEST_F(Levels, EveryRoomAndSpotOfTheHouseIsReachedFromTheStreet) {
+  Load(kHouse);
+  const NavMesh& mesh = NavMesh::Of(*world);
+  ASSERT_TRUE(mesh.isBaked());
+  SceneObject* street = world->Find("Spawns/SpawnPoint0");
+  ASSERT_TRUE(street);
+  std::vector<SceneObject*> targets;
+  for (const char* group : {"Rooms", "Hostiles", "Hostages", "BombSpots", "Traps"})
+    for (SceneObject* o : Children(group)) targets.push_back(o);
+  // The other spawn points too: the back-yard ones come round through the side gates.
+  for (SceneObject* o : Children("Spawns")) targets.push_back(o);
+  for (SceneObject* target : targets) {
+    const glm::vec3 to = target->transform().position();
+    NavPath path = mesh.FindPath(street->transform().position(), to);
+    ASSERT_TRUE(path.status == NavPathStatus::Complete)
+        << target->path() << " cannot be reached from the street (path status " << static_cast<int>(path.status) << ")";
+    ASSERT_FALSE(path.corners.empty());
+    const glm::vec3 end = path.corners.back();
+    EXPECT_LT(glm::length(glm::vec2(end.x - to.x, end.z - to.z)), 0.3f) << target->path() << " lies off the mesh";
+  }
+}
+
+TEST_F(Levels, TheHousesMissionManagerListsAreWired) {
+  Load(kHouse);
+  auto* manager = GameManager::instance(*world);
+  ASSERT_TRUE(manager);
+  auto* view = manager->gameObject().GetComponent<net::NetworkView>();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->viewId(), 1);
+  EXPECT_GT(manager->noOfEnemies, 0);
+  EXPECT_EQ(manager->ratingKey, "SuburbanHouseRating");
+  EXPECT_TRUE(manager->weaponHolder);
+
+  // Its start armed noOfTraps of the placeholders and kept the rest as candidates.
+  ASSERT_TRUE(manager->hasTraps);
+  const auto placed = Children("Traps");
+  int armed = 0;
+  for (SceneObject* trap : placed) armed += trap->activeSelf() ? 1 : 0;
+  EXPECT_EQ(armed, manager->noOfTraps);
+  EXPECT_EQ(manager->traps.size() + static_cast<size_t>(armed), placed.size());
+  for (const auto& trap : manager->traps) EXPECT_TRUE(trap && !trap->activeSelf()) << Names(manager->traps);
+
+  // Without a connection nobody is master, so no hostile was removed yet.
+  EXPECT_EQ(manager->enemies.size(), Children("Hostiles").size());
+  EXPECT_LT(manager->noOfEnemiesToDisable, static_cast<int32_t>(manager->enemies.size()));
+  for (const auto& spot : manager->enemies) EXPECT_TRUE(spot && spot->activeSelf()) << Names(manager->enemies);
+  EXPECT_EQ(manager->bombTransforms.size(), 3u);
+  for (const auto& spot : manager->bombTransforms) EXPECT_TRUE(spot) << Names(manager->bombTransforms);
+
+  for (const Ref<SceneObject>* volume : {&manager->postEffects, &manager->postEffectsFlash, &manager->postEffectsGas,
+                                         &manager->postEffectsNVG, &manager->postEffectsUDC}) {
+    ASSERT_TRUE(*volume);
+    EXPECT_TRUE((*volume)->GetComponent<PostProcessVolume>()) << (*volume)->name();
+    EXPECT_FALSE((*volume)->activeSelf()) << (*volume)->name();
+  }
+  ASSERT_TRUE(manager->directionLight);
+  EXPECT_EQ(manager->directionLight->lightType, LightType::Directional);
+  EXPECT_EQ(manager->directionLight->shadows, LightShadows::Soft);
+}
+
+}  // namespace
+}  // namespace bl::test
