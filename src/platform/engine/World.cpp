@@ -17,8 +17,9 @@ World::World(WorldOptions options)
 
 World::~World() {
   inFrame_ = false;
-  for (const auto& o : objects_)
-    if (!o->parent()) MarkDestroyed(*o);
+  // Every object goes the normal way (OnDisable, OnDestroy) while the services still exist.
+  std::vector<SceneObject*> roots = this->roots();
+  for (SceneObject* root : roots) Destroy(*root);
   RunDestroys();
   sequences_.Compact();
   while (!services_.empty()) services_.pop_back();

@@ -210,3 +210,26 @@ TEST(WorldHierarchy, ReparentingUnderAnInactiveParentDisables) {
 
 }  // namespace
 }  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+TEST(WorldLifecycle, ATornDownWorldDestroysItsObjectsBeforeItsServices) {
+  Journal j;
+  struct Probe : WorldService {
+    Journal* journal;
+    explicit Probe(Journal& jj) : journal(&jj) {}
+    ~Probe() override { journal->push_back("service gone"); }
+  };
+  {
+    World world;
+    world.AddService<Probe>(j);
+    world.CreateObject("A").AddComponent<Recorder>(j, "a");
+    world.Step();
+    j.clear();
+  }
+  EXPECT_EQ(j, (Journal{"a.OnDisable", "a.OnDestroy", "service gone"}));
+}
+
+}  // namespace
+}  // namespace bl::test
