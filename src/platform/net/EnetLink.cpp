@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/TextFile.h"
 #include "platform/net/NetTypes.h"
 
 namespace bl::net {
@@ -79,14 +80,9 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view text, std::stri
 RegionTable::RegionTable() { regions_.emplace("local", ServerAddress{"127.0.0.1", kDefaultPort}); }
 
 std::optional<RegionTable> RegionTable::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = fmt::format("{}: cannot be read.", path);
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path, error);
+  auto text = ReadTextFile(path, error);
+  if (!text) return std::nullopt;
+  return Parse(*text, path, error);
 }
 
 std::optional<RegionTable> RegionTable::Parse(std::string_view json, const std::string& fileName, std::string& error) {
@@ -196,6 +192,8 @@ void EnetLink::Close() {
 }
 
 void EnetLink::Abandon() { Destroy(); }
+
+int EnetLink::socketHandle() const { return host_ ? static_cast<int>(host_->socket) : -1; }
 
 void EnetLink::Send(std::span<const uint8_t> bytes, bool reliable) {
   if (!connected_) {

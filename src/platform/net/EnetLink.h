@@ -88,6 +88,8 @@ class EnetLink : public Link {
 
   bool connected() const { return connected_; }
   bool open() const { return host_ != nullptr; }
+  // The UDP socket to wait on when one thread drives many links (the load tool); -1 when closed.
+  int socketHandle() const;
   // Drops the connection without a word to the server, as a crashed game would; the server
   // notices only by its timeout. No Lost event follows.
   void Abandon();

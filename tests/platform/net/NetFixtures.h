@@ -17,6 +17,7 @@ class Counter : public Component {
     m.RemoteCall("AddNetwork", &Counter::AddNetwork);
     m.RemoteCall("SyncCountNetwork", &Counter::SyncCountNetwork);
     m.RemoteCall("Aim", &Counter::Aim);
+    m.RemoteCall("MarkNetwork", &Counter::MarkNetwork);
     m.Button("Reset", &Counter::Reset);
   }
   void AddNetwork(int32_t n) {
@@ -28,11 +29,15 @@ class Counter : public Component {
     aim = at;
     rotation = r;
   }
+  // Markers a test sends after its calls: one sender's calls arrive in order, so once its
+  // marker is here everything it sent before is too.
+  void MarkNetwork(int32_t token) { marks.push_back(token); }
   void Reset() { count = 0; }
   net::NetworkView& view() { return *gameObject().GetComponent<net::NetworkView>(); }
 
   int32_t count = 0;
   std::vector<int32_t> log;
+  std::vector<int32_t> marks;
   glm::vec3 aim{0};
   glm::quat rotation{1, 0, 0, 0};
 };
