@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/SettingsKeys.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace bl {
 namespace {

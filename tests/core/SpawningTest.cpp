@@ -11,6 +11,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/net/NetworkView.h"
 #include "platform/net/NetFixtures.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
@@ -100,7 +101,7 @@ TEST(Spawning, TheSharedSpawnIndexRunsToTheLimitThenRestarts) {
 }
 
 TEST(Spawning, ALevelEnteredWithoutAConnectionGoesBackToTheMenu) {
-  auto dir = std::filesystem::temp_directory_path() / ("bl-match-" + std::to_string(::getpid()));
+  TempDir dir;
   std::filesystem::create_directories(dir / "scenes");
   std::filesystem::create_directories(dir / "templates");
   std::ofstream(dir / "build.json") << R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
@@ -110,13 +111,12 @@ TEST(Spawning, ALevelEnteredWithoutAConnectionGoesBackToTheMenu) {
   ComponentRegistry::Global().Register<MatchManager>();
   World world;
   world.AddService<net::NetworkService>(world);
-  auto& scenes = world.AddService<SceneManager>(world, dir.string());
+  auto& scenes = world.AddService<SceneManager>(world, dir.Path().string());
   std::string error;
   ASSERT_TRUE(scenes.Init(error)) << error;
   ASSERT_EQ(scenes.LoadScene("House"), std::nullopt);
   world.Step();
   EXPECT_EQ(scenes.activeScene(), "Menu");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Spawning, TheOfflinePathIntoALevel) {

@@ -6,8 +6,8 @@
 
 #include "core/SettingsKeys.h"
 #include "core/StartUpInventory.h"
-#include "platform/input/LogCapture.h"
 #include "platform/store/SettingsStore.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {

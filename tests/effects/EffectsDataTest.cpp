@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "EffectsTestSupport.h"
 #include "effects/PoolTags.h"
 #include "platform/engine/SceneManager.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
@@ -49,31 +48,26 @@ TEST(EffectTemplates, EachIsAPooledEffectThatReturnsToItsTag) {
 
 // A data folder of our own with the effects' templates, so that only our classes are needed.
 struct PoolerAcrossScenes : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("bl-effects-" + std::to_string(::getpid()));
+  TempDir dir;
   World world;
-  SceneManager& scenes = world.AddService<SceneManager>(world, dir.string());
+  SceneManager& scenes = world.AddService<SceneManager>(world, dir.Path().string());
 
-  void Write(const std::string& file, const std::string& text) {
-    fs::create_directories((dir / file).parent_path());
-    std::ofstream(dir / file) << text;
-  }
   void SetUp() override {
     RegisterEffectsComponents();
     fs::create_directories(dir / "templates");
     for (const std::string& name : OurTemplates())
       fs::copy_file(kTemplates / (name + ".json"), dir / "templates" / (name + ".json"));
-    Write("build.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
+    dir.Write("build.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
                                        {"name": "House", "file": "scenes/house.json"},
                                        {"name": "Range", "file": "scenes/range.json"}]})");
-    Write("scenes/menu.json", R"({"objects": [{"name": "Menu"}]})");
-    Write("scenes/house.json", R"({"objects": [{"name": "House"}]})");
+    dir.Write("scenes/menu.json", R"({"objects": [{"name": "Menu"}]})");
+    dir.Write("scenes/house.json", R"({"objects": [{"name": "House"}]})");
     // A level with a pooler of its own that goes with the level.
-    Write("scenes/range.json", R"({"objects": [{"template": "ObjectPooler", "name": "RangePools",
+    dir.Write("scenes/range.json", R"({"objects": [{"template": "ObjectPooler", "name": "RangePools",
       "overrides": [{"component": "ObjectPooling", "fields": {"shouldDestroyOnLoad": true}}]}]})");
     std::string error;
     ASSERT_TRUE(scenes.Init(error)) << error;
   }
-  void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(PoolerAcrossScenes, IsBuiltFromDataKeptAcrossLoadsAndRemadeOnDemand) {

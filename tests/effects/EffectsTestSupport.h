@@ -1,42 +1,17 @@
 #pragma once
-// What the effect tests share: a record of the log lines written while it lives, and a world
-// with a couple of code-made templates for pools.
-#include <memory>
+// What the effect tests share: a world with a couple of code-made templates for pools.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "effects/EffectsComponents.h"
 #include "effects/GenericObject.h"
 #include "effects/ObjectPooling.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/TemplateLibrary.h"
 #include "platform/engine/World.h"
 
 namespace bl::test {
-
-class LogLines {
- public:
-  LogLines() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-    log::Logger().sinks().push_back(sink_);
-  }
-  ~LogLines() { std::erase(log::Logger().sinks(), sink_); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-
-  // Lines that a default run (level "warn") shows.
-  std::vector<std::string> Shown() const {
-    std::vector<std::string> out;
-    for (const auto& m : sink_->last_raw())
-      if (m.level >= spdlog::level::warn) out.emplace_back(m.payload.data(), m.payload.size());
-    return out;
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
 
 // "Spark" carries a GenericObject, "Plain" nothing of the pool's.
 struct PoolWorld : ::testing::Test {

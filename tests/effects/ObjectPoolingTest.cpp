@@ -4,6 +4,7 @@
 
 #include "EffectsTestSupport.h"
 #include "effects/ImpactSelector.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(Pools, ExtensionLimitIsCountedOverAllPools) {
     pooler.pools = {Def("A", "Spark", 1, true, 1), Def("B", "Spark", 1, true, 1)};
     pooler.isDebug = true;
     pooler.CreatePools();
-    LogLines log;
+    LogCapture log;
     ASSERT_NE(pooler.GetFromPool(first, {}, {}), nullptr);
     ASSERT_NE(pooler.GetFromPool(first, {}, {}), nullptr);  // the extension
     EXPECT_EQ(pooler.extensionSize, 1);
@@ -70,7 +71,7 @@ TEST_F(Pools, ExtensionLimitIsCountedOverAllPools) {
     EXPECT_EQ(pooler.GetFromPool(second, {}, {}), nullptr);
     EXPECT_EQ(pooler.GetFromPool(first, {}, {}), nullptr);
     EXPECT_EQ(pooler.extensionSize, 1);
-    EXPECT_EQ(log.Shown(), (std::vector<std::string>{
+    EXPECT_EQ(log.Warnings(), (std::vector<std::string>{
                                std::string(first) + " pool incremented!",
                                "You have no room left for extension on your pool: " + std::string(second) + ".",
                                "You have no room left for extension on your pool: " + std::string(first) + "."}));
@@ -97,9 +98,9 @@ TEST_F(Pools, DiagnosticsAreExactAndOnlyWithIsDebug) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (debug ? ", debug" : ", quiet"));
       ObjectPooling& pooler = MakePooler({Def("Fixed", "Spark", 0, false), Def("Open", "Spark", 0)}, debug);
-      LogLines log;
+      LogCapture log;
       c.act(pooler);
-      EXPECT_EQ(log.Shown(), debug ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+      EXPECT_EQ(log.Warnings(), debug ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
 }
 
@@ -171,7 +172,7 @@ TEST_F(Pools, ResetOnePoolOrEveryHandedOutPooledObject) {
 }
 
 TEST_F(Pools, BadPoolDefinitionsAreReportedOnceAndLoseNothingElse) {
-  LogLines log;
+  LogCapture log;
   ObjectPooling& pooler = MakePooler(
       {Def("Sparks", "Spark", 1), Def("Sparks", "Plain", 4), Def("Ghost", "Missing", 2), Def("Neg", "Spark", -1)}, false);
   EXPECT_EQ(pooler.ReadyCount("Sparks"), 1u);
@@ -180,7 +181,7 @@ TEST_F(Pools, BadPoolDefinitionsAreReportedOnceAndLoseNothingElse) {
   EXPECT_EQ(pooler.GetFromPool("Ghost", {}, {}), nullptr);
   EXPECT_EQ(pooler.extensionSize, 0);
   EXPECT_NE(pooler.GetFromPool("Neg", {}, {}), nullptr);  // starts empty, then grows
-  const auto lines = log.Shown();
+  const auto lines = log.Warnings();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("pools[1] repeats the tag \"Sparks\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("the pool \"Ghost\" names the template \"Missing\" in \"prefab\""), std::string::npos) << lines[1];

@@ -8,8 +8,8 @@
 #include "menu/LoadoutManager.h"
 #include "core/StartUpInventory.h"
 #include "platform/input/Input.h"
-#include "platform/input/LogCapture.h"
 #include "platform/ui/Label.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {

@@ -3,10 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include "core/SettingsService.h"
 #include "menu/LoadoutManager.h"
@@ -14,7 +11,6 @@
 #include "core/StartUpInventory.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/input/LogCapture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -22,6 +18,8 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UiQuery.h"
 #include "platform/ui/UiRect.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
@@ -196,27 +194,18 @@ TEST_F(ScreenTemplate, GearScreenShowsTheRecord) {
 class DataFolder {
  public:
   DataFolder() {
-    std::string pattern = (fs::path(testing::TempDir()) / "bl-menu-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    fs::create_directories(root_ / "templates");
-    fs::create_directories(root_ / "scenes");
+    fs::create_directories(dir_ / "templates");
     for (const char* name : {"StartUpInventory.json", "LoadoutScreen.json"})
-      fs::copy_file(kTemplates + name, root_ / "templates" / name);
-    Write("build.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
+      fs::copy_file(kTemplates + name, dir_ / "templates" / name);
+    dir_.Write("build.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
                                        {"name": "Level", "file": "scenes/level.json"}]})");
-    Write("scenes/menu.json", R"({"name": "Menu", "objects": [{"template": "LoadoutScreen"}]})");
-    Write("scenes/level.json", R"({"name": "Level", "objects": [{"name": "House"}]})");
+    dir_.Write("scenes/menu.json", R"({"name": "Menu", "objects": [{"template": "LoadoutScreen"}]})");
+    dir_.Write("scenes/level.json", R"({"name": "Level", "objects": [{"name": "House"}]})");
   }
-  ~DataFolder() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string path() const { return root_.string(); }
+  std::string path() const { return dir_.Path().string(); }
 
  private:
-  void Write(const std::string& file, const std::string& text) { std::ofstream(root_ / file) << text; }
-  fs::path root_;
+  TempDir dir_;
 };
 
 TEST(StartUpInventoryAcrossScenes, OneRecordForTheRunRefilledByEachMenuLoad) {

@@ -1,13 +1,8 @@
 #pragma once
 // Shared by the animation tests: controllers from JSON text, a component that records the
-// animation events it receives, a scratch folder and a way to see what was warned about.
-#include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-
-#include <cstdlib>
-#include <filesystem>
+// animation events it receives, and a world to play them in.
 #include <fmt/format.h>
-#include <fstream>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -16,7 +11,6 @@
 
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/World.h"
 
 namespace bl::test {
@@ -56,53 +50,6 @@ class EventLog : public Component {
     heard.push_back(what);
     if (onEvent) onEvent(what);
   }
-};
-
-// Records every warning or error the game's logger emits while it lives.
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-    log::Logger().sinks().push_back(sink_);
-  }
-  ~LogCapture() { std::erase(log::Logger().sinks(), sink_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<std::string> Warnings() const {
-    std::vector<std::string> out;
-    for (const auto& message : sink_->last_raw())
-      if (message.level >= spdlog::level::warn) out.emplace_back(message.payload.data(), message.payload.size());
-    return out;
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
-
-// A fresh folder under the test's temp folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "bl-anim-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  void Write(const std::string& relative, const std::string& text) const {
-    std::filesystem::path file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-  }
-
- private:
-  std::filesystem::path path_;
 };
 
 // One world with frames of 0.1 s and a library whose controllers the test adds itself.

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "AnimTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {

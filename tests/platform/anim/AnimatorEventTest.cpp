@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AnimTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "AnimTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {

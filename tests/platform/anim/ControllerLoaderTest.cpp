@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AnimTestSupport.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {

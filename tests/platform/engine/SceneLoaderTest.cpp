@@ -6,6 +6,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/TemplateLibrary.h"
 #include "platform/engine/World.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
@@ -158,27 +159,22 @@ TEST_F(Loader, ATemplateThatDoesNotBuildIsRefusedWhenAdded) {
 
 // A data folder of our own: build list, templates and scenes.
 struct Scenes : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bl-scenes-" + std::to_string(::getpid()));
+  TempDir dir;
   World world;
-  SceneManager& scenes = world.AddService<SceneManager>(world, dir.string());
+  SceneManager& scenes = world.AddService<SceneManager>(world, dir.Path().string());
 
-  void Write(const std::string& file, const std::string& text) {
-    std::filesystem::create_directories((dir / file).parent_path());
-    std::ofstream(dir / file) << text;
-  }
   void SetUp() override {
     ComponentRegistry::Global().Register<Hinge>();
-    Write("build.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
+    dir.Write("build.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
                                        {"name": "SUBURBAN HOUSE", "file": "scenes/house.json"},
                                        {"name": "Broken", "file": "scenes/broken.json"}]})");
-    Write("templates/Door.json", R"({"name": "Door", "components": [{"type": "Hinge"}]})");
-    Write("scenes/menu.json", R"({"objects": [{"name": "Menu"}]})");
-    Write("scenes/house.json", R"({"objects": [{"name": "House", "children": [{"template": "Door"}]}]})");
-    Write("scenes/broken.json", R"({"objects": [{"name": "House", "components": [{"type": "Hinge", "fields": {"side": "left"}}]}]})");
+    dir.Write("templates/Door.json", R"({"name": "Door", "components": [{"type": "Hinge"}]})");
+    dir.Write("scenes/menu.json", R"({"objects": [{"name": "Menu"}]})");
+    dir.Write("scenes/house.json", R"({"objects": [{"name": "House", "children": [{"template": "Door"}]}]})");
+    dir.Write("scenes/broken.json", R"({"objects": [{"name": "House", "components": [{"type": "Hinge", "fields": {"side": "left"}}]}]})");
     std::string error;
     ASSERT_TRUE(scenes.Init(error)) << error;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(Scenes, LoadByIndexOrNameReplacesAllButWhatIsKept) {
@@ -230,10 +226,9 @@ TEST_F(Scenes, ALoadAskedForInAFrameHappensAtItsEnd) {
 }
 
 TEST(SceneBuildList, BadBuildListsSayWhy) {
-  auto dir = std::filesystem::temp_directory_path() / ("bl-build-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  TempDir dir;
   World world;
-  SceneManager scenes(world, dir.string());
+  SceneManager scenes(world, dir.Path().string());
   std::string error;
   EXPECT_FALSE(scenes.Init(error));
   EXPECT_NE(error.find("build.json: cannot be read."), std::string::npos) << error;
@@ -243,7 +238,6 @@ TEST(SceneBuildList, BadBuildListsSayWhy) {
   std::ofstream(dir / "build.json") << R"({"scenes": [)";
   EXPECT_FALSE(scenes.Init(error));
   EXPECT_NE(error.find("is not valid JSON"), std::string::npos) << error;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/Input.h"
-#include "platform/input/LogCapture.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {

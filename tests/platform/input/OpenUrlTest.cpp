@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/Input.h"
-#include "platform/input/LogCapture.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
@@ -39,16 +40,14 @@ TEST(OpenUrl, LogModeIsTheDefaultAndOnlyRecords) {
 // A stand-in opener writes the arguments it got, one per line, so the test can see that the
 // link arrived as one argument that no shell has read.
 struct FakeOpener {
-  fs::path dir = fs::temp_directory_path() / ("bl-open-" + std::to_string(::getpid()));
+  TempDir dir;
   fs::path program = dir / "fake-open";
   fs::path output = dir / "args";
   FakeOpener() {
-    fs::create_directories(dir);
     std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << output.string() << ".tmp\"\nmv \""
                            << output.string() << ".tmp\" \"" << output.string() << "\"\n";
     fs::permissions(program, fs::perms::owner_all);
   }
-  ~FakeOpener() { fs::remove_all(dir); }
   std::string WaitForOutput() const {
     for (int i = 0; i < 500 && !fs::exists(output); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(output);

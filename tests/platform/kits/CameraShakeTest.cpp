@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
-#include "platform/input/LogCapture.h"
 #include "platform/kits/CameraShaker.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {

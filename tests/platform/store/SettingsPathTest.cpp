@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/store/SettingsStore.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/TempDir.h"
 
 namespace bl {
 namespace {

@@ -18,6 +18,8 @@
 
 #include "platform/store/SettingsStore.h"
 #include "platform/store/StoreTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace bl {
 namespace {

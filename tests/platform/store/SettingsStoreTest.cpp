@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/store/SettingsStore.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace bl {
 namespace {

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/input/LogCapture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiQuery.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {

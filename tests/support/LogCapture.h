@@ -1,6 +1,6 @@
 #pragma once
-// Records the warnings the game's logger emits while it lives, for tests that check a
-// warning is given exactly once.
+// Records what the game's logger emits while it lives, for tests that check which warnings
+// were given and how often.
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +20,11 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
+  // The texts at warning level or above, oldest first: what a default run shows.
   std::vector<std::string> Warnings() const {
     std::vector<std::string> out;
-    for (const auto& m : sink_->last_raw())
-      if (m.level >= spdlog::level::warn) out.emplace_back(m.payload.data(), m.payload.size());
+    for (const auto& message : sink_->last_raw())
+      if (message.level >= spdlog::level::warn) out.emplace_back(message.payload.data(), message.payload.size());
     return out;
   }
 
