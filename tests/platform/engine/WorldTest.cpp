@@ -8,8 +8,8 @@ namespace {
 std::vector<std::string> Drain(Journal& j) { return std::exchange(j, {}); }
 
 TEST(WorldFrame, PhasesRunInOrder) {
+  Journal j;  // outlives the world, whose teardown still writes to it
   World world;
-  Journal j;
   auto& a = world.CreateObject("A").AddComponent<Recorder>(j, "a");
   world.AddFrameHook(FramePhase::Network, [&] { j.push_back("network"); });
   world.AddFrameHook(FramePhase::Physics, [&] { j.push_back("physics"); });
@@ -47,8 +47,8 @@ TEST(WorldFrame, TimeAdvancesByScaledFrameTime) {
 }
 
 TEST(WorldLifecycle, CreatedDuringUpdateStartsNextFrameBeforeItsFirstUpdate) {
-  World world;
   Journal j;
+  World world;
   auto& a = world.CreateObject("A").AddComponent<Recorder>(j, "a");
   bool spawned = false;
   a.onUpdate = [&](Recorder&) {
@@ -63,8 +63,8 @@ TEST(WorldLifecycle, CreatedDuringUpdateStartsNextFrameBeforeItsFirstUpdate) {
 }
 
 TEST(WorldLifecycle, InactiveObjectWaitsForActivationToAwake) {
-  World world;
   Journal j;
+  World world;
   SceneObject& parent = world.CreateObject("Parent");
   parent.SetActive(false);
   SceneObject& child = world.CreateObject("Child", &parent);
@@ -85,8 +85,8 @@ TEST(WorldLifecycle, InactiveObjectWaitsForActivationToAwake) {
 }
 
 TEST(WorldLifecycle, DisabledComponentSkipsUpdateButAwakes) {
-  World world;
   Journal j;
+  World world;
   SceneObject& o = world.CreateObject("O");
   {
     World::AwakeGuard guard(world);
@@ -103,8 +103,8 @@ TEST(WorldLifecycle, DisabledComponentSkipsUpdateButAwakes) {
 }
 
 TEST(WorldLifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
-  World world;
   Journal j;
+  World world;
   SceneObject& parent = world.CreateObject("Parent");
   SceneObject& child = world.CreateObject("Child", &parent);
   auto& p = parent.AddComponent<Recorder>(j, "p");
@@ -134,8 +134,8 @@ TEST(WorldLifecycle, DestroyWithDelayUsesGameTime) {
 }
 
 TEST(WorldLifecycle, DestroyingAComponentKeepsItsObject) {
-  World world;
   Journal j;
+  World world;
   SceneObject& o = world.CreateObject("O");
   auto& a = o.AddComponent<Recorder>(j, "a");
   o.AddComponent<Recorder>(j, "b");
@@ -181,8 +181,8 @@ TEST(WorldFind, PathsFromTheRoots) {
 }
 
 TEST(WorldSingletons, SlotEmptiesWhenItsComponentIsDestroyed) {
-  World world;
   Journal j;
+  World world;
   auto& r = world.CreateObject("Manager").AddComponent<Recorder>(j, "m");
   world.SetInstance(&r);
   EXPECT_EQ(world.GetInstance<Recorder>(), &r);
@@ -194,8 +194,8 @@ TEST(WorldSingletons, SlotEmptiesWhenItsComponentIsDestroyed) {
 }
 
 TEST(WorldHierarchy, ReparentingUnderAnInactiveParentDisables) {
-  World world;
   Journal j;
+  World world;
   SceneObject& shelf = world.CreateObject("Shelf");
   shelf.SetActive(false);
   SceneObject& gun = world.CreateObject("Gun");
