@@ -134,7 +134,14 @@ Animator::ParameterValue* Animator::Parameter(std::string_view name, AnimatorPar
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-  if (auto* v = Parameter(name, AnimatorParameterType::Bool, "SetBool")) v->on = value;
+  // Triggers are bools that transitions consume, so a bool write sets or clears one, as the
+  // common engines allow; game code can then drive either kind of controller.
+  EnsureBound();
+  int index = runtime_ ? runtime_->FindParameter(name) : -1;
+  auto type = index >= 0 && runtime_->parameters()[index].type == AnimatorParameterType::Trigger
+                  ? AnimatorParameterType::Trigger
+                  : AnimatorParameterType::Bool;
+  if (auto* v = Parameter(name, type, "SetBool")) v->on = value;
 }
 void Animator::SetFloat(std::string_view name, float value) {
   if (auto* v = Parameter(name, AnimatorParameterType::Float, "SetFloat")) v->number = value;

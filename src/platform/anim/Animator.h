@@ -59,6 +59,7 @@ class Animator : public Component {
 
   // Parameters. A name the controller does not have, or of another type, logs one warning per
   // name and does nothing (getters return false / 0).
+  // SetBool on a trigger sets or clears the trigger.
   void SetBool(std::string_view name, bool value);
   void SetFloat(std::string_view name, float value);
   void SetInteger(std::string_view name, int32_t value);

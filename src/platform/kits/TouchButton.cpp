@@ -38,10 +38,12 @@ void TouchButton::Refresh() {
   released_ = releaseEdge && !holding;
   held_ = holding || pressed_;
   wasHeld_ = holding;
-  if (pressed_ && !onPress.empty()) {
+  // A tap within one frame presses and releases: both calls run, in that order.
+  for (const std::string* method : {pressed_ ? &onPress : nullptr, released_ ? &onRelease : nullptr}) {
+    if (!method || method->empty()) continue;
     UiCall call;
     call.target = target;
-    call.method = onPress;
+    call.method = *method;
     RunUiCall(call, gameObject(), "TouchButton");
   }
 }

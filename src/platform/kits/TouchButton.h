@@ -1,8 +1,8 @@
 #pragma once
 // An on-screen button for touch screens (fire, crouch, reload). A finger that lands inside
 // the control's area (its UiRect, or the whole screen) presses it; it stays held while any
-// finger that landed on it is down. The press calls `onPress`, a Button-kind method, on `target` (or on the button's
-// own object).
+// finger that landed on it is down. The press calls `onPress` and the release `onRelease`,
+// Button-kind methods, on `target` (or on the button's own object); either may be empty.
 //
 // Pressed and released are true in one frame each, like keys: a press and release between
 // two frames (a console tap) reads pressed, held and released in the same frame. The state
@@ -26,6 +26,7 @@ class TouchButton : public Component {
     Super::Visit(v);
     v("target", target);
     v("onPress", onPress);
+    v("onRelease", onRelease);
   }
 
   bool Pressed();
@@ -38,6 +39,7 @@ class TouchButton : public Component {
 
   Ref<SceneObject> target;
   std::string onPress;
+  std::string onRelease;
 
  protected:
   void Update() override { Refresh(); }

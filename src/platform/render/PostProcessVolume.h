@@ -16,6 +16,8 @@ class PostProcessVolume : public Component {
     v("priority", priority);
     v("colorGrading", colorGrading);
     v("grain", grain);
+    v("vignette", vignette);
+    v("vignetteIntensity", vignetteIntensity);
   }
 
   bool isGlobal = false;
@@ -23,6 +25,8 @@ class PostProcessVolume : public Component {
   float priority = 0.f;
   bool colorGrading = false;
   bool grain = false;
+  bool vignette = false;
+  float vignetteIntensity = 0.f;  // 0 to 1
 };
 
 }  // namespace bl

@@ -48,6 +48,11 @@ TEST(AnimatorParameters, StartAtTheirDefaultsAndKeepWhatIsSet) {
   EXPECT_FLOAT_EQ(a.GetFloat("pace"), -2.5f);
   EXPECT_EQ(a.GetInteger("ammo"), 29);
   EXPECT_TRUE(a.GetTrigger("fire"));  // no transition used it
+  // A bool write on a trigger sets and clears it.
+  a.SetBool("fire", false);
+  EXPECT_FALSE(a.GetTrigger("fire"));
+  a.SetBool("fire", true);
+  EXPECT_TRUE(a.GetTrigger("fire"));
 }
 
 TEST(AnimatorParameters, AnUnknownNameOrWrongTypeWarnsOncePerNameAndChangesNothing) {

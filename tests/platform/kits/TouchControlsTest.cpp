@@ -84,9 +84,14 @@ TEST_F(TouchTest, TheConsoleDrivesTheJoystickFromTheNextFrame) {
 class Weapon : public Component {
   BL_COMPONENT(Weapon, Component)
  public:
-  static void DeclareMethods(MethodRegistrar<Weapon>& m) { m.Button("Fire", &Weapon::Fire); }
+  static void DeclareMethods(MethodRegistrar<Weapon>& m) {
+    m.Button("Fire", &Weapon::Fire);
+    m.Button("CeaseFire", &Weapon::CeaseFire);
+  }
   void Fire() { shots.push_back(world().time().frameCount); }
+  void CeaseFire() { stops.push_back(world().time().frameCount); }
   std::vector<uint64_t> shots;
+  std::vector<uint64_t> stops;
 };
 
 TEST_F(TouchTest, TouchButtonPressesOnceWhileAnyOfItsFingersHolds) {
@@ -94,6 +99,7 @@ TEST_F(TouchTest, TouchButtonPressesOnceWhileAnyOfItsFingersHolds) {
   auto& weapon = world.CreateObject("Player").AddComponent<Weapon>();
   fire.target = weapon.gameObject();
   fire.onPress = "Fire";
+  fire.onRelease = "CeaseFire";
   input.BeginTouch(1, {100, 100});
   world.Step();
   EXPECT_TRUE(fire.Pressed());
@@ -114,12 +120,14 @@ TEST_F(TouchTest, TouchButtonPressesOnceWhileAnyOfItsFingersHolds) {
   world.Step();
   EXPECT_FALSE(fire.Pressed());
   EXPECT_THAT(weapon.shots, ElementsAre(1u));
+  EXPECT_THAT(weapon.stops, ElementsAre(4u));  // when the last finger lifted
 }
 
 TEST_F(TouchTest, AConsoleTapReadsPressedHeldAndReleasedInOneFrame) {
   auto& fire = LeftHalf<TouchButton>("Fire");
   auto& weapon = fire.gameObject().AddComponent<Weapon>();
   fire.onPress = "Fire";
+  fire.onRelease = "CeaseFire";
   fire.Press();
   fire.Release();
   world.Step();
@@ -130,6 +138,7 @@ TEST_F(TouchTest, AConsoleTapReadsPressedHeldAndReleasedInOneFrame) {
   EXPECT_FALSE(fire.Held());
   EXPECT_FALSE(fire.Released());
   EXPECT_THAT(weapon.shots, ElementsAre(1u));
+  EXPECT_THAT(weapon.stops, ElementsAre(1u));  // the release follows the press in the same frame
 }
 
 class Clock : public Component {
