@@ -251,6 +251,7 @@ bool NetworkService::RunLevelLoader(std::string_view level) {
     log::Warn("The level \"{}\" should load, but this world has no level loader.", level);
     return false;
   }
+  holdRest_ = true;
   return levelLoader_(level);
 }
 
@@ -389,9 +390,13 @@ void NetworkService::Send(const ClientMessage& message) {
 
 void NetworkService::Poll() {
   if (!link_ || offline_) return;
+  // What a level load held back in the last poll comes first, in order.
   events_.clear();
+  std::swap(events_, held_);
+  holdRest_ = false;
   link_->Poll(events_);
-  for (Link::Event& e : events_) {
+  for (size_t i = 0; i < events_.size(); ++i) {
+    Link::Event& e = events_[i];
     switch (e.kind) {
       case Link::Event::Kind::Connected:
         if (state_ == ClientState::Connecting) Send(Hello{kProtocolVersion, gameVersion_, region_, nickName_});
@@ -410,6 +415,14 @@ void NetworkService::Poll() {
       }
     }
     if (state_ == ClientState::Disconnected) break;  // the rest belongs to a dead connection
+    // A level loads at the end of the frame; what follows its load message belongs to the new
+    // level's objects, so it waits for the next poll.
+    if (holdRest_) {
+      holdRest_ = false;
+      held_.assign(std::make_move_iterator(events_.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                   std::make_move_iterator(events_.end()));
+      break;
+    }
   }
 }
 

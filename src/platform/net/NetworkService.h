@@ -200,6 +200,8 @@ class NetworkService : public WorldService {
   NetStats stats_;
   LevelLoader levelLoader_;
   std::vector<Link::Event> events_;
+  std::vector<Link::Event> held_;  // behind a level load, for the next poll
+  bool holdRest_ = false;
   ServerMessage received_;  // reused buffers: the steady state allocates nothing
   std::vector<uint8_t> sendBuffer_;
   std::string decodeError_;

@@ -65,5 +65,33 @@ TEST(HubRoom, OnlyTheOwnerStreamsAViewsState) {
   EXPECT_EQ(room.hub.host().stats().refused, refusedBefore + 1);
 }
 
+TEST(HubRoom, CallsSentRightAfterALevelLoadReachTheNewLevelsObjects) {
+  Room room(2);
+  // Like the scene manager, the member's loader builds the level at the end of the frame.
+  room.service(1).SetLevelLoader([&room](std::string_view) {
+    World& w = room.world(1);
+    auto hook = std::make_shared<World::HookId>();
+    *hook = w.AddFrameHook(FramePhase::EndOfFrame, [&w, hook] {
+      AddSceneCounter(w, 7);
+      w.RemoveFrameHook(*hook);
+    });
+    return true;
+  });
+  room.service(0).SetLevelLoader([&room](std::string_view) {
+    AddSceneCounter(room.world(0), 7);
+    return true;
+  });
+  ASSERT_TRUE(room.service(0).LoadLevel("SUBURBAN HOUSE"));
+  net::NetworkView* master = room.service(0).FindView(7);
+  ASSERT_NE(master, nullptr);
+  const Value args[] = {int32_t{5}};
+  master->Rpc("AddNetwork", net::RpcTarget::Others, args);  // arrives in the same poll as the load
+  room.hub.Step(3);
+  net::NetworkView* copy = room.service(1).FindView(7);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->gameObject().GetComponent<Counter>()->count, 5);
+  EXPECT_EQ(room.service(1).stats().droppedUnknownView, 0u);
+}
+
 }  // namespace
 }  // namespace bl::test
