@@ -1,5 +1,6 @@
 // A 40 m × 40 m scene of 300 boxes as a level would have it: loading it with its navigation
-// mesh, ray casts against it, and a frame of 100 agents and 100 animators on it.
+// mesh, ray casts against it, and a frame of 100 agents and 100 animators on it. Then a frame
+// of a real level: "SUBURBAN HOUSE" with a full team of four clients on the in-process hub.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ClientSession.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
 #include "platform/engine/Random.h"
@@ -126,5 +128,27 @@ void BM_HundredAgentsAndHundredAnimators(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HundredAgentsAndHundredAnimators)->Unit(benchmark::kMicrosecond);
+
+// Set up as `breachline --clients 4 --scene "SUBURBAN HOUSE"` does: the four meet in one room
+// and the master's load takes them all into the level. One iteration steps all four worlds.
+// The team's characters are whatever the level's spawner makes, so they count once they exist.
+void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
+  bl::SessionOptions options;
+  options.clients = bl::ClientSession::kMaxClients;
+  options.scene = "SUBURBAN HOUSE";
+  std::string error;
+  auto session = bl::ClientSession::Start(options, nullptr, error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  // A second of play first, so that the starts and the spawning are behind it.
+  for (int f = 0; f < 60; ++f) session->Step();
+  for (auto _ : state) session->Step();
+  size_t objects = 0;
+  for (int client = 1; client <= session->clientCount(); ++client) objects += session->world(client).objectCount();
+  state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_SuburbanHouseFrameOfFourClients)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

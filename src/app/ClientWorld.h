@@ -2,13 +2,16 @@
 // One client's world with every service the game expects: input, sound, scenes and
 // templates, the network service (offline, or through a link), quality settings.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/World.h"
 #include "platform/net/Link.h"
 
 namespace bl {
 
+class SceneManager;
 class SettingsStore;
 
 struct ClientOptions {
@@ -21,5 +24,10 @@ struct ClientOptions {
 // Null and the message when a data file is bad.
 std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique_ptr<net::Link> link,
                                        std::string& error);
+
+// The build list's name of a scene given by its name or its build index ("2"): levels travel
+// through the room by name. Nothing, and the reason in error, when the list has no such scene.
+std::optional<std::string> BuildSceneName(const SceneManager& scenes, std::string_view nameOrIndex,
+                                          std::string& error);
 
 }  // namespace bl

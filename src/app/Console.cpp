@@ -51,7 +51,10 @@ Console::Console(World& world) : world_(world) { RegisterEngineCommands(); }
 
 void Console::Step() {
   auto start = std::chrono::steady_clock::now();
-  world_.Step();
+  if (stepper_)
+    stepper_();
+  else
+    world_.Step();
   if (realTime_)
     std::this_thread::sleep_until(start + std::chrono::duration<float>(world_.time().fixedDeltaTime));
 }
@@ -120,11 +123,16 @@ std::optional<nlohmann::json> Console::Execute(std::string_view line) {
 }
 
 bool Console::Run(std::istream& in, std::ostream& out) {
+  return Run(in, out, [this]() -> Console& { return *this; });
+}
+
+bool Console::Run(std::istream& in, std::ostream& out, const std::function<Console&()>& target) {
   std::string line;
-  while (!quit_ && std::getline(in, line)) {
-    if (auto answer = Execute(line)) out << answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+  while (!target().quit_ && std::getline(in, line)) {
+    if (auto answer = target().Execute(line))
+      out << answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
   }
-  return !quit_;
+  return !target().quit_;
 }
 
 void Console::RegisterEngineCommands() {

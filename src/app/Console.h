@@ -37,10 +37,16 @@ class Console {
   // Runs every line of the stream, writing one answer per line. Returns false once a
   // command asked to quit.
   bool Run(std::istream& in, std::ostream& out);
+  // The same, each line going to the console `target` gives at that moment, so that a command
+  // can hand the following ones to another console.
+  static bool Run(std::istream& in, std::ostream& out, const std::function<Console&()>& target);
   bool quitRequested() const { return quit_; }
   // Frames then take at least their frame time of wall-clock time, so that a headless client
   // can talk to a real server.
   void SetRealTime(bool realTime) { realTime_ = realTime; }
+  // What one frame runs: this console's world by default; several worlds that share a clock
+  // (the clients of the in-process hub) step together.
+  void SetStepper(std::function<void()> step) { stepper_ = std::move(step); }
   // Runs one frame (paced in real time when asked).
   void Step();
 
@@ -59,6 +65,7 @@ class Console {
   std::map<std::string, Command, std::less<>> commands_;
   bool quit_ = false;
   bool realTime_ = false;
+  std::function<void()> stepper_;
 };
 
 }  // namespace bl

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ClientWorld.h"
 #include "app/Console.h"
 #include "platform/audio/AudioLog.h"
 #include "platform/engine/SceneManager.h"
@@ -35,6 +36,10 @@ SceneObject& ObjectAt(World& world, const json& path) {
   if (!o) throw Console::Error{fmt::format("There is no object \"{}\".", Text(path))};
   return *o;
 }
+
+constexpr std::string_view kNetUsage =
+    "net status | offline | connect VERSION REGION | lobby | create NAME [MAXPLAYERS] | join NAME [PASSWORD] | "
+    "load LEVEL | leave | disconnect";
 
 const char* StateName(net::ClientState s) {
   switch (s) {
@@ -167,9 +172,8 @@ void RegisterWorldCommands(Console& console, World& world) {
     return *s;
   };
   console.Register(
-      "net", "net status | offline | connect VERSION REGION | lobby | create NAME [MAXPLAYERS] | join NAME [PASSWORD] | leave | disconnect",
-      "Drives the network service.", [service](const Args& a) {
-        Need(a, 1, 3, "net status|offline|connect|lobby|create|join|leave|disconnect ...");
+      "net", std::string(kNetUsage), "Drives the network service.", [&world, service](const Args& a) {
+        Need(a, 1, 3, kNetUsage);
         net::NetworkService& s = service();
         std::string op = Text(a[0]);
         bool ok = true;
@@ -184,15 +188,27 @@ void RegisterWorldCommands(Console& console, World& world) {
           }
           ok = s.CreateRoom(Text(a[1]), options);
         } else if (op == "join" && a.size() >= 2) ok = s.JoinRoom(Text(a[1]), a.size() == 3 ? Text(a[2]) : "");
-        else if (op == "leave") ok = s.LeaveRoom();
+        else if (op == "load" && a.size() == 2) {
+          // Checked here, so that a bad name never reaches the room and every member's log.
+          SceneManager* scenes = SceneManager::Of(world);
+          if (!scenes) throw Console::Error{"This world has no scenes."};
+          std::string error;
+          auto level = BuildSceneName(*scenes, Text(a[1]), error);
+          if (!level) throw Console::Error{error};
+          if (!s.IsMasterClient())
+            throw Console::Error{fmt::format(
+                "Only the master client of a room loads its level, and this client is not one ({}).", StateName(s.state()))};
+          if (!s.LoadLevel(*level)) throw Console::Error{fmt::format("The level \"{}\" did not load; the log says why.", *level)};
+        } else if (op == "leave") ok = s.LeaveRoom();
         else if (op == "disconnect") s.Disconnect();
-        else if (op != "status") throw Console::Error{"Usage: net status | offline | connect VERSION REGION | lobby | create NAME [MAXPLAYERS] | join NAME [PASSWORD] | leave | disconnect"};
+        else if (op != "status") throw Console::Error{fmt::format("Usage: {}", kNetUsage)};
         if (!ok) throw Console::Error{fmt::format("The network service cannot {} now ({}).", op, StateName(s.state()))};
         json members = json::array();
         for (const auto& m : s.members()) members.push_back({{"actor", m.actor}, {"nickName", m.nickName}});
         json answer{{"state", StateName(s.state())}, {"offline", s.offlineMode()}, {"members", members}};
         if (const net::Room* room = s.currentRoom())
-          answer["room"] = {{"name", room->name}, {"master", s.masterActor()}, {"localActor", s.localActor()}};
+          answer["room"] = {{"name", room->name}, {"master", s.masterActor()}, {"localActor", s.localActor()},
+                            {"level", room->level}};
         return answer;
       });
 }

@@ -6,13 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/ClientWorld.h"
-#include "app/Console.h"
-#include "app/StoreCommands.h"
-#include "app/WorldCommands.h"
-#include "core/RemoteCalls.h"
+#include "app/ClientSession.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/SceneManager.h"
 #include "platform/net/EnetLink.h"
 #include "platform/store/SettingsStore.h"
 #include "server/RoomServer.h"
@@ -32,6 +27,11 @@ int main(int argc, char** argv) {
   uint16_t hostPort = bl::net::kDefaultPort;
   std::string server;
   bool realTime = false;
+  int clients = 1;
+  cli.add_option("--clients", clients,
+                 "Run this many clients in one process on an in-process hub, all in one room, to try the online "
+                 "rules without a server; client K > 1 uses the profile NAME-K.")
+      ->check(CLI::Range(1, bl::ClientSession::kMaxClients));
   cli.add_flag("--realtime", realTime, "Pace headless frames to the clock (on by default with --host or --server).");
   cli.add_flag("--host", host, "Also run a room server in this process, for a game on the local network.");
   cli.add_option("--port", hostPort, "Port of the room server that --host starts.");
@@ -53,15 +53,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   bl::log::SetLevel(*level);
+  if (clients > 1 && (host || !server.empty())) {
+    std::cerr << "--clients above 1 runs every client on the in-process hub, so it cannot be combined with --host "
+                 "or --server.\n";
+    return 2;
+  }
+  if (auto bad = bl::ProfileNameError(profile)) {
+    std::cerr << "--profile: " << *bad << '\n';
+    return 2;
+  }
   if (!headless) bl::log::Warn("This build has no window yet; running headless.");
 
-  std::optional<bl::SettingsStore> storage;
+  bl::SessionOptions options;
   try {
-    storage.emplace(bl::ProfileSettingsFile(bl::ResolveDataDir(dataDir), profile));
+    options.profileDir = bl::ResolveDataDir(dataDir);
   } catch (const bl::SettingsPathError& e) {
     std::cerr << e.what() << '\n';
     return 2;
   }
+  options.gameData = gameData;
+  options.profile = profile;
+  options.clients = clients;
+  options.seed = seed;
+  options.frameTime = frameTime;
+  options.scene = scene;
 
   std::string error;
   // The room server of --host runs on its own thread; the game reaches it over loopback like any client.
@@ -89,6 +104,7 @@ int main(int argc, char** argv) {
     }
   } stopServer{roomServer, serverThread};
 
+  // One client reaches a room server over ENet; several share the in-process hub instead.
   std::unique_ptr<bl::net::Link> link;
   if (!server.empty()) {
     auto address = bl::net::ParseServerAddress(server, error);
@@ -99,7 +115,7 @@ int main(int argc, char** argv) {
     link = std::make_unique<bl::net::EnetLink>(*address);
   } else if (host) {
     link = std::make_unique<bl::net::EnetLink>(bl::net::ServerAddress{"127.0.0.1", roomServer->port()});
-  } else {
+  } else if (clients == 1) {
     auto regions = bl::net::RegionTable::Load(gameData + "/regions.json", error);
     if (!regions) {
       std::cerr << error << '\n';
@@ -108,37 +124,13 @@ int main(int argc, char** argv) {
     link = std::make_unique<bl::net::EnetLink>(*regions);
   }
 
-  bl::ClientOptions options;
-  options.dataDir = gameData;
-  options.store = &*storage;
-  options.world = bl::WorldOptions{.seed = seed, .fixedDeltaTime = frameTime, .layers = {}, .name = profile};
-  auto world = bl::MakeClientWorld(options, std::move(link), error);
-  if (!world) {
+  auto session = bl::ClientSession::Start(options, std::move(link), error);
+  if (!session) {
     std::cerr << error << '\n';
     return 1;
   }
-  // A receiver that does not match the list of remote calls is a build mistake: stop here.
-  if (auto errors = bl::rpc::VerifyRemoteCalls(bl::ComponentRegistry::Global()); !errors.empty()) {
-    for (const auto& e : errors) std::cerr << e << '\n';
-    return 1;
-  }
-
-  bl::Console console(*world);
   // Online, frames follow the clock so that the server's answers can arrive in between.
-  console.SetRealTime(realTime || host || !server.empty());
-  bl::RegisterStoreCommands(console, *storage);
-  bl::RegisterWorldCommands(console, *world);
-
-  // The game starts in the menu scene, build index 0, unless told otherwise.
-  auto* scenes = bl::SceneManager::Of(*world);
-  if (scene.empty() && !scenes->buildList().empty()) scene = "0";
-  if (!scene.empty()) {
-    bool isIndex = scene.find_first_not_of("0123456789") == std::string::npos;
-    if (auto failure = isIndex ? scenes->LoadScene(std::stoi(scene)) : scenes->LoadScene(scene)) {
-      std::cerr << *failure << '\n';
-      return 1;
-    }
-  }
+  session->SetRealTime(realTime || host || !server.empty());
 
   if (!script.empty()) {
     std::ifstream in(script);
@@ -146,9 +138,9 @@ int main(int argc, char** argv) {
       std::cerr << "The script \"" << script << "\" cannot be read.\n";
       return 1;
     }
-    console.Run(in, std::cout);
+    session->Run(in, std::cout);
   } else {
-    console.Run(std::cin, std::cout);
+    session->Run(std::cin, std::cout);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/ClientWorld.h"
 #include "app/Console.h"
 #include "app/WorldCommands.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
@@ -48,6 +49,8 @@ TEST_F(GameConsole, LoadsTheMenuAndSetsFieldsAsSceneFilesDo) {
       {"touch end 3", "Touch 3 cannot end now"},
       {"click Nowhere", "Nowhere"},
       {"net join Alpha", "cannot join now"},
+      {"net load Menu", "Only the master client of a room loads its level, and this client is not one (disconnected)."},
+      {"net load 7", "There is no scene with build index 7"},
   };
   for (const auto& [line, message] : refusals) {
     nlohmann::json answer = Run(line);
@@ -88,6 +91,9 @@ TEST_F(GameConsole, OfflineRoomThroughTheConsole) {
   nlohmann::json joined = Run("net create OfflineRoom");
   EXPECT_EQ(joined["result"]["room"]["name"], "OfflineRoom");
   EXPECT_EQ(joined["result"]["room"]["master"], 1);
+  // Offline the room is this client alone: the level load is a local one.
+  EXPECT_EQ(Run("net load 1")["result"]["room"]["level"], "Training Range");
+  EXPECT_EQ(SceneManager::Of(*world)->activeScene(), "Training Range");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 namespace bl::net {
 
+// Its clock is its own poll count: the world polls it once per frame, at the frame's start, so
+// "frame n" means the same as the world's frame count without the link needing the world.
 class HubLink : public Link {
  public:
-  HubLink(Hub& hub, World& world) : hub_(hub), world_(world) {}
+  explicit HubLink(Hub& hub) : hub_(hub) {}
   ~HubLink() override {
     Close();
     std::erase(hub_.links_, this);
@@ -31,14 +33,14 @@ class HubLink : public Link {
     if (connection_) hub_.FromClient(connection_, bytes);
   }
   void Poll(std::vector<Event>& out) override {
-    uint64_t frame = world_.time().frameCount;
-    while (!inbox_.empty() && inbox_.front().frame <= frame) {
+    ++frame_;
+    while (!inbox_.empty() && inbox_.front().frame <= frame_) {
       out.push_back(std::move(inbox_.front().event));
       inbox_.pop_front();
     }
   }
 
-  void Push(Event event) { inbox_.push_back({world_.time().frameCount + 1 + delay_, std::move(event)}); }
+  void Push(Event event) { inbox_.push_back({frame_ + 1 + delay_, std::move(event)}); }
   void Lose() {
     if (!connection_) return;
     hub_.Disconnect(connection_);
@@ -47,8 +49,8 @@ class HubLink : public Link {
     Push({Event::Kind::Lost, {}, "The connection to the server was lost."});
   }
 
-  World& world() const { return world_; }
   ConnectionId connection() const { return connection_; }
+  World* world = nullptr;  // the client it serves, for SetDelay and Drop
   int delay_ = 0;
 
  private:
@@ -57,8 +59,8 @@ class HubLink : public Link {
     Event event;
   };
   Hub& hub_;
-  World& world_;
   ConnectionId connection_ = 0;
+  uint64_t frame_ = 0;
   std::deque<Pending> inbox_;
 };
 
@@ -72,12 +74,23 @@ Hub::~Hub() {
 }
 
 World& Hub::AddClient(WorldOptions options) {
-  worlds_.push_back(std::make_unique<World>(std::move(options)));
-  World& world = *worlds_.back();
-  auto link = std::make_unique<HubLink>(*this, world);
-  links_.push_back(link.get());
-  world.AddService<NetworkService>(world, std::move(link));
-  return world;
+  return *AddClient([&options](std::unique_ptr<Link> link) {
+    auto world = std::make_unique<World>(std::move(options));
+    world->AddService<NetworkService>(*world, std::move(link));
+    return world;
+  });
+}
+
+World* Hub::AddClient(const WorldMaker& make) {
+  auto link = std::make_unique<HubLink>(*this);
+  HubLink* raw = link.get();
+  links_.push_back(raw);
+  auto world = make(std::move(link));
+  if (!world) return nullptr;
+  // A link the maker did not keep is gone already, and took itself off the list.
+  if (std::find(links_.begin(), links_.end(), raw) != links_.end()) raw->world = world.get();
+  worlds_.push_back(std::move(world));
+  return worlds_.back().get();
 }
 
 void Hub::Step(int frames) {
@@ -89,7 +102,7 @@ void Hub::Step(int frames) {
 
 HubLink* Hub::LinkOf(World& world) {
   for (HubLink* link : links_)
-    if (&link->world() == &world) return link;
+    if (link->world == &world) return link;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // next frame (or k frames later), and a member can be dropped abruptly. This is how tests
 // check the rules that hold on every client.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ class Hub {
 
   // A new client: a world with a network service linked to this hub (not yet connected).
   World& AddClient(WorldOptions options = {});
+  // A client built elsewhere around a link to this hub, such as a full game client world. The
+  // hub owns and steps it like the others. Null when `make` gives no world.
+  using WorldMaker = std::function<std::unique_ptr<World>(std::unique_ptr<Link> link)>;
+  World* AddClient(const WorldMaker& make);
   static NetworkService& ServiceOf(World& world) { return *NetworkService::Of(world); }
   const std::vector<std::unique_ptr<World>>& clients() const { return worlds_; }
 

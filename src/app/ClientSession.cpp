@@ -1,0 +1,207 @@
+#include "app/ClientSession.h"
+
+#include <istream>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/ClientWorld.h"
+#include "app/Console.h"
+#include "app/StoreCommands.h"
+#include "app/WorldCommands.h"
+#include "core/RemoteCalls.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/net/Hub.h"
+#include "platform/net/NetworkService.h"
+
+namespace bl {
+namespace {
+
+// The hub's clients only ever meet each other, so any version and region do.
+constexpr std::string_view kHubGameVersion = "local";
+constexpr std::string_view kHubRegion = "local";
+// Each step of meeting takes a frame or two on the hub; this is far more than enough.
+constexpr int kSetupFrames = 120;
+
+std::string ProfileName(const std::string& profile, int client) {
+  return client == 1 ? profile : fmt::format("{}-{}", profile, client);
+}
+
+net::NetworkService& Service(const World& world) { return *net::NetworkService::Of(world); }
+
+}  // namespace
+
+std::unique_ptr<ClientSession> ClientSession::Start(const SessionOptions& options, std::unique_ptr<net::Link> link,
+                                                    std::string& error) {
+  if (options.clients < 1 || options.clients > kMaxClients) {
+    error = fmt::format("A run has 1 to {} clients, not {}.", kMaxClients, options.clients);
+    return nullptr;
+  }
+  if (options.clients > 1 && link) {
+    error = "Several clients share the in-process hub, so they cannot also take a link to a server.";
+    return nullptr;
+  }
+  std::unique_ptr<ClientSession> session(new ClientSession());
+  if (options.clients > 1) {
+    net::RoomHostConfig config;
+    config.regions = {std::string(kHubRegion)};
+    session->hub_ = std::make_unique<net::Hub>(std::move(config));
+  }
+  for (int client = 1; client <= options.clients; ++client)
+    if (!session->AddClient(options, client == 1 ? std::move(link) : nullptr, error)) return nullptr;
+  // A receiver that does not match the list of remote calls is a build mistake: stop here.
+  if (auto errors = rpc::VerifyRemoteCalls(ComponentRegistry::Global()); !errors.empty()) {
+    error = fmt::format("{}", fmt::join(errors, "\n"));
+    return nullptr;
+  }
+  if (session->hub_ && !session->MeetInOneRoom(error)) return nullptr;
+  if (!session->LoadStartScene(options, error)) return nullptr;
+  return session;
+}
+
+ClientSession::~ClientSession() = default;
+
+bool ClientSession::AddClient(const SessionOptions& options, std::unique_ptr<net::Link> link, std::string& error) {
+  const int number = clientCount() + 1;
+  Client client;
+  client.profile = ProfileName(options.profile, number);
+  if (options.profileDir) {
+    try {
+      stores_.push_back(std::make_unique<SettingsStore>(ProfileSettingsFile(*options.profileDir, client.profile)));
+    } catch (const SettingsPathError& e) {
+      error = fmt::format("The settings profile \"{}\" of client {} cannot be used: {}.", client.profile, number, e.what());
+      return false;
+    }
+  } else {
+    stores_.push_back(std::make_unique<SettingsStore>());
+  }
+  client.store = stores_.back().get();
+
+  ClientOptions world;
+  world.dataDir = options.gameData;
+  world.store = client.store;
+  world.world = WorldOptions{.seed = options.seed + static_cast<uint64_t>(number - 1),
+                             .fixedDeltaTime = options.frameTime,
+                             .layers = {},
+                             .name = client.profile};
+  if (hub_) {
+    client.world = hub_->AddClient(
+        [&](std::unique_ptr<net::Link> hubLink) { return MakeClientWorld(world, std::move(hubLink), error); });
+  } else {
+    single_ = MakeClientWorld(world, std::move(link), error);
+    client.world = single_.get();
+  }
+  if (!client.world) return false;
+  if (hub_) Service(*client.world).SetNickName(client.profile);
+
+  client.console = std::make_unique<Console>(*client.world);
+  client.console->SetStepper([this] { Step(); });
+  RegisterStoreCommands(*client.console, *client.store);
+  RegisterWorldCommands(*client.console, *client.world);
+  RegisterClientCommand(*client.console);
+  clients_.push_back(std::move(client));
+  return true;
+}
+
+int ClientSession::FirstClientWithout(const std::function<bool(World&)>& done) const {
+  for (int client = 1; client <= clientCount(); ++client)
+    if (!done(world(client))) return client;
+  return 0;
+}
+
+int ClientSession::StepUntilEvery(const std::function<bool(World&)>& done) {
+  for (int f = 0; f < kSetupFrames && FirstClientWithout(done) != 0; ++f) Step();
+  return FirstClientWithout(done);
+}
+
+bool ClientSession::MeetInOneRoom(std::string& error) {
+  for (const Client& client : clients_) Service(*client.world).Connect(kHubGameVersion, kHubRegion);
+  if (int late = StepUntilEvery([](World& w) { return Service(w).state() == net::ClientState::ConnectedToMaster; })) {
+    error = fmt::format("Client {} did not connect to the in-process hub.", late);
+    return false;
+  }
+  net::RoomOptions room;
+  room.maxPlayers = kMaxClients;
+  Service(world(1)).CreateRoom(kHubRoom, room);
+  for (int f = 0; f < kSetupFrames && !Service(world(1)).InRoom(); ++f) Step();
+  for (int client = 2; client <= clientCount(); ++client) Service(world(client)).JoinRoom(kHubRoom);
+  if (int late = StepUntilEvery([](World& w) { return Service(w).InRoom(); })) {
+    error = fmt::format("Client {} could not {} the room \"{}\" on the in-process hub.", late,
+                        late == 1 ? "create" : "join", kHubRoom);
+    return false;
+  }
+  return true;
+}
+
+bool ClientSession::LoadStartScene(const SessionOptions& options, std::string& error) {
+  SceneManager& scenes = *SceneManager::Of(world(1));
+  if (options.scene.empty() && scenes.buildList().empty()) return true;
+  auto level = BuildSceneName(scenes, options.scene.empty() ? "0" : options.scene, error);
+  if (!level) return false;
+  if (!hub_) {
+    // Straight into a level is a mission played offline, as the menu's offline button plays it.
+    if (*level != scenes.buildList().front().name) {
+      net::NetworkService& service = Service(world(1));
+      service.SetOfflineMode(true);
+      service.CreateRoom("OfflineRoom", {});
+    }
+    if (auto failure = scenes.LoadScene(*level)) {
+      error = *failure;
+      return false;
+    }
+    return true;
+  }
+  // The master's load goes through the room, as a level chosen in the menu does.
+  if (!Service(world(1)).LoadLevel(*level)) {
+    error = fmt::format("The level \"{}\" did not load on client 1; the log says why.", *level);
+    return false;
+  }
+  if (int late = StepUntilEvery([&](World& w) { return SceneManager::Of(w)->activeScene() == *level; })) {
+    error = fmt::format("The level \"{}\" did not reach client {}.", *level, late);
+    return false;
+  }
+  return true;
+}
+
+bool ClientSession::Select(int client) {
+  if (client < 1 || client > clientCount()) return false;
+  selected_ = client;
+  return true;
+}
+
+void ClientSession::Step() {
+  if (hub_)
+    hub_->Step();
+  else
+    single_->Step();
+}
+
+void ClientSession::SetRealTime(bool realTime) {
+  for (const Client& client : clients_) client.console->SetRealTime(realTime);
+}
+
+bool ClientSession::Run(std::istream& in, std::ostream& out) {
+  return Console::Run(in, out, [this]() -> Console& { return console(); });
+}
+
+void ClientSession::RegisterClientCommand(Console& console) {
+  console.Register(
+      "client", "client [K]", "Shows which client the commands act on, or hands the following ones to client K.",
+      [this](const Console::Args& a) {
+        if (a.size() > 1) throw Console::Error{"Usage: client [K]"};
+        if (a.size() == 1) {
+          if (!a[0].is_number_integer())
+            throw Console::Error{fmt::format("K must be a whole number, not {}.", a[0].dump())};
+          const int64_t k = a[0].get<int64_t>();
+          if (k < 1 || k > clientCount())
+            throw Console::Error{clientCount() == 1
+                                     ? fmt::format("There is no client {}; this run has only client 1.", k)
+                                     : fmt::format("There is no client {}; this run has clients 1 to {}.", k,
+                                                   clientCount())};
+          Select(static_cast<int>(k));
+        }
+        return nlohmann::json{{"client", selected_}, {"clients", clientCount()}, {"profile", profile(selected_)}};
+      });
+}
+
+}  // namespace bl
