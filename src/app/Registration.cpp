@@ -20,7 +20,10 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcessVolume.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/render/Terrain.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -51,6 +54,9 @@ void RegisterPlatformComponents() {
   r.Register<Light>();
   r.Register<PostProcessVolume>();
   r.Register<Terrain>();
+  r.Register<MeshRenderer>();
+  r.Register<SkinnedMeshRenderer>();
+  r.Register<ParticleSystem>();
   r.Register<UiRect>();
   r.Register<Label>();
   r.Register<Image>();
