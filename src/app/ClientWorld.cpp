@@ -1,10 +1,15 @@
 #include "app/ClientWorld.h"
 
+#include <charconv>
+
+#include <fmt/format.h>
+
 #include "app/Registration.h"
 #include "core/CoreComponents.h"
 #include "core/SettingsService.h"
 #include "effects/EffectsComponents.h"
 #include "menu/MenuComponents.h"
+#include "player/PlayerComponents.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/engine/Log.h"
@@ -22,6 +27,7 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterCoreComponents();
   RegisterEffectsComponents();
   RegisterMenuComponents();
+  RegisterPlayerComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);
@@ -57,6 +63,19 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
     return !failure;
   });
   return world;
+}
+
+std::optional<std::string> BuildSceneName(const SceneManager& scenes, std::string_view nameOrIndex,
+                                          std::string& error) {
+  const auto& list = scenes.buildList();
+  int index = -1;
+  auto [end, failure] = std::from_chars(nameOrIndex.data(), nameOrIndex.data() + nameOrIndex.size(), index);
+  bool isIndex = failure == std::errc() && end == nameOrIndex.data() + nameOrIndex.size();
+  if (!isIndex) index = scenes.IndexOf(nameOrIndex);
+  if (index >= 0 && index < static_cast<int>(list.size())) return list[static_cast<size_t>(index)].name;
+  error = isIndex ? fmt::format("There is no scene with build index {}; build.json lists {}.", nameOrIndex, list.size())
+                  : fmt::format("There is no scene named \"{}\" in build.json.", nameOrIndex);
+  return std::nullopt;
 }
 
 }  // namespace bl

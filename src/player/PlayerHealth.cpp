@@ -1,0 +1,90 @@
+// Damage, death, the blood overlay and the bleeding vignette.
+#include <string>
+
+#include "core/GameManager.h"
+#include "core/RemoteCalls.h"
+#include "platform/anim/Animator.h"
+#include "platform/engine/MathUtil.h"
+#include "platform/kits/CameraShaker.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/render/PostProcessVolume.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "player/Player.h"
+
+namespace bl {
+
+// Each client applies damage to its own copy when its own copy of the source decides a hit.
+void Player::TakeDamage(int32_t damage) {
+  if (!isAlive) return;
+  const glm::vec3 body = gameObject().transform().position();
+  if (cameraShaker) cameraShaker->AddShake(damageShakeParams, body);
+  if (heavyVest) damage = static_cast<int32_t>(heavyVestDamagePercentage / 100.f * static_cast<float>(damage));
+  health -= damage;
+  // The killing hit may leave a negative number; the next frame's clamp does not rewrite it.
+  if (healthText) healthText->text = std::to_string(health);
+  if (bloodEffect) bloodEffect->color.a = 1.f;
+  StartSequence(BloodFade());
+  if (health > 0) return;
+
+  isAlive = false;
+  if (characterController) characterController->SetEnabled(false);
+  if (playerTpsAnim) {
+    playerTpsAnim->SetLayerWeight(1, 0.f);
+    playerTpsAnim->SetBool("dead", true);
+  }
+  GameManager* gm = manager();
+  if (gm && IsMine()) gm->noOfPlayers -= 1;
+  SyncPlayerCountRPC();
+}
+
+void Player::DeathPresentation() {
+  if (playerTpsAnim) playerTpsAnim->SetBool("dead", true);
+  doOnce = false;
+  if (legs) legs->SetActive(false);
+  if (characterController) characterController->SetEnabled(false);
+  if (currentWeapon) currentWeapon->SetActive(false);
+}
+
+Sequence Player::BloodFade() {
+  // Every hit runs its own fade; the latest write of the frame wins.
+  for (float elapsed = 0.f; elapsed <= bloodEffectTime; elapsed += world().time().deltaTime) {
+    float k = bloodEffectCurve.Evaluate(bloodEffectTime > 0.f ? elapsed / bloodEffectTime : 1.f);
+    if (bloodEffect) bloodEffect->color.a = math::Lerp(1.f, 0.f, k);
+    co_await nextFrame();
+  }
+  if (bloodEffect) bloodEffect->color.a = 0.f;
+}
+
+void Player::SyncPlayerCountRPC() {
+  GameManager* gm = manager();
+  if (gm) rpc::Send<BL_CALL(Player, SyncPlayerCountNetwork)>(view(), gm->noOfPlayers);
+}
+
+void Player::SyncPlayerCountNetwork(int32_t value) {
+  if (GameManager* gm = manager()) gm->noOfPlayers = value;
+}
+
+void Player::ShakeCameraOnBulletPassBy() {
+  if (cameraShaker) cameraShaker->AddShake(bulletShakeParams, gameObject().transform().position());
+}
+
+void Player::StopBleeding() {
+  bleeding = false;
+  StartSequence(VignetteReturn());
+}
+
+Sequence Player::VignetteReturn() {
+  constexpr float kDuration = 0.6f;
+  if (!postProcessVolume) co_return;
+  Ref<PostProcessVolume> volume = postProcessVolume;
+  const float a = volume->vignetteIntensity;
+  for (float elapsed = 0.f; elapsed <= kDuration; elapsed += world().time().deltaTime) {
+    if (!volume) co_return;
+    volume->vignetteIntensity = math::Lerp(a, 0.f, elapsed / kDuration);
+    co_await nextFrame();
+  }
+  if (volume) volume->vignetteIntensity = 0.f;
+}
+
+}  // namespace bl
