@@ -196,6 +196,30 @@ void Console::RegisterEngineCommands() {
     Need(a, 1, 1, "dump PATH");
     return world_.Dump(object(a[0]));
   });
+  Register("get", "get PATH COMPONENT FIELD...", "Shows some declared fields of one component, with the position.",
+           [this, object](const Args& a) {
+             Need(a, 3, 16, "get PATH COMPONENT FIELD...");
+             SceneObject& o = object(a[0]);
+             const nlohmann::json dump = world_.Dump(o);
+             const std::string type = Text(a[1]);
+             for (const auto& c : dump["components"]) {
+               if (c["type"] != type) continue;
+               nlohmann::json out{{"position", dump["transform"]["position"]}};
+               for (size_t i = 2; i < a.size(); ++i) {
+                 const std::string field = Text(a[i]);
+                 if (!c["fields"].contains(field))
+                   throw Error{fmt::format("{} on \"{}\" has no field \"{}\".", type, o.path(), field)};
+                 out[field] = c["fields"][field];
+               }
+               return out;
+             }
+             throw Error{fmt::format("\"{}\" has no {} component.", o.path(), type)};
+           });
+  Register("echo", "echo TEXT...", "Writes its text back: a script's narration.", [](const Args& a) {
+    std::string text;
+    for (const auto& word : a) text += (text.empty() ? "" : " ") + (word.is_string() ? word.get<std::string>() : word.dump());
+    return nlohmann::json(text);
+  });
   Register("call", "call PATH METHOD [ARG...]",
            "Calls a method by name on the object's components (ints, floats, [x,y,z], [x,y,z,w], text).",
            [object](const Args& a) {

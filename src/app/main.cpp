@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
   cli.add_option("--port", hostPort, "Port of the room server that --host starts.");
   cli.add_option("--server", server, "Play on this room server (host:port) whatever region is chosen.");
   cli.add_flag("--headless", headless, "Run without a window, driven by console commands.");
-  cli.add_option("--script", script, "Read console commands from this file instead of standard input.");
+  auto* scriptOption =
+      cli.add_option("--script", script, "Read console commands from this file instead of standard input.");
+  bool demo = false;
+  cli.add_flag("--demo", demo, "Play the walk-through of data/demos/walkthrough.txt and print what happens.")
+      ->excludes(scriptOption);
   cli.add_option("--scene", scene, "Start in this scene (a name or build index of data/build.json).");
   cli.add_option("--profile", profile, "Settings profile, so that several clients on one machine keep their own.");
   cli.add_option("--data-dir", dataDir, "Folder of the profiles (default $XDG_DATA_HOME/breachline).");
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
   // Online, frames follow the clock so that the server's answers can arrive in between.
   session->SetRealTime(realTime || host || !server.empty());
 
+  if (demo) script = gameData + "/demos/walkthrough.txt";
   if (!script.empty()) {
     std::ifstream in(script);
     if (!in) {
