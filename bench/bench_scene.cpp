@@ -144,10 +144,28 @@ void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
   }
   // A second of play first, so that the starts and the spawning are behind it.
   for (int f = 0; f < 60; ++f) session->Step();
+  auto queries = [&] {
+    bl::PhysicsQueryStats sum;
+    for (int client = 1; client <= session->clientCount(); ++client) {
+      const auto& q = bl::PhysicsWorld::Of(session->world(client)).queryStats();
+      sum.rays += q.rays;
+      sum.sphereCasts += q.sphereCasts;
+    }
+    return sum;
+  };
+  const bl::PhysicsQueryStats before = queries();
   for (auto _ : state) session->Step();
-  size_t objects = 0;
-  for (int client = 1; client <= session->clientCount(); ++client) objects += session->world(client).objectCount();
+  const bl::PhysicsQueryStats after = queries();
+  size_t objects = 0, players = 0;
+  for (int client = 1; client <= session->clientCount(); ++client) {
+    objects += session->world(client).objectCount();
+    players += session->world(client).FindAllWithTag("Player").size();
+  }
   state.counters["objects"] = static_cast<double>(objects);
+  state.counters["characters"] = static_cast<double>(players);  // every member's, on every client
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["rays/frame"] = static_cast<double>(after.rays - before.rays) / frames;
+  state.counters["sphereCasts/frame"] = static_cast<double>(after.sphereCasts - before.sphereCasts) / frames;
 }
 BENCHMARK(BM_SuburbanHouseFrameOfFourClients)->Unit(benchmark::kMicrosecond);
 

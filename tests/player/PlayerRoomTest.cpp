@@ -8,6 +8,7 @@
 #include "platform/audio/AudioLog.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "player/Gun.h"
 #include "player/Player.h"
 
@@ -102,6 +103,18 @@ TEST_F(TwoPlayers, EveryRoundOfABurstIsHeardOnTheOtherClient) {
   EXPECT_EQ(shotsHeard(2), fired);
   EXPECT_EQ(shotsHeard(1), fired);  // on client 1, by the copy of member 2's character
   EXPECT_EQ(CharacterOf(1, 1).health, 100);
+}
+
+TEST_F(TwoPlayers, APlayersFrameCostsOneViewRayOneSphereCastAndOneFootRay) {
+  // Each client has its own character and the other's copy; only its own casts anything.
+  InputOf(1).SetAxis("Vertical", 1.f);
+  session->Step();
+  const PhysicsQueryStats before = PhysicsWorld::Of(session->world(1)).queryStats();
+  constexpr int kFrames = 30;
+  Seconds(kFrames / 60.f);
+  const PhysicsQueryStats after = PhysicsWorld::Of(session->world(1)).queryStats();
+  EXPECT_EQ(after.rays - before.rays, 2u * kFrames);
+  EXPECT_EQ(after.sphereCasts - before.sphereCasts, 1u * kFrames);
 }
 
 }  // namespace

@@ -45,6 +45,15 @@ class Collider;
 class Rigidbody;
 class SightSensor;
 
+// How many scene queries the game has asked for, for budgets and benchmarks. Every ray counts
+// once, whether it came from Raycast, RaycastAll, Linecast or a line-of-sight test; the
+// capsule's own probes while it moves are not queries.
+struct PhysicsQueryStats {
+  uint64_t rays = 0;
+  uint64_t sphereCasts = 0;
+  uint64_t overlaps = 0;
+};
+
 class PhysicsWorld : public WorldService {
  public:
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -66,6 +75,7 @@ class PhysicsWorld : public WorldService {
   uint64_t subStepCount() const { return subSteps_; }
 
   void SyncTransforms();
+  const PhysicsQueryStats& queryStats() const { return queries_; }
 
   // The nearest hit within maxDistance of a collider on a layer in mask.
   std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance = kInfinity,
@@ -165,6 +175,7 @@ class PhysicsWorld : public WorldService {
   float maxSubStep_ = 1.f / 120.f;
   int maxSubSteps_ = 8;
   uint64_t subSteps_ = 0;
+  mutable PhysicsQueryStats queries_;
   int insertsSinceOptimize_ = 0;  // broadphase insertions; many of them rebuild the trees
   int optimizeCountdown_ = -1;    // frames until that rebuild
 

@@ -144,6 +144,7 @@ void PhysicsWorld::RayQuery(glm::vec3 origin, glm::vec3 dir, float maxDistance, 
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 LayerMask mask, QueryTriggers triggers) const {
+  ++queries_.rays;
   std::optional<RaycastHit> hit;
   if (const auto dir = Unit(direction))
     RayQuery(origin, *dir, maxDistance, Filter{mask, triggers == QueryTriggers::Collide, {}}, RayMode::Closest,
@@ -153,6 +154,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                  LayerMask mask, QueryTriggers triggers) const {
+  ++queries_.rays;
   std::vector<RaycastHit> hits;
   std::optional<RaycastHit> unused;
   if (const auto dir = Unit(direction))
@@ -174,6 +176,7 @@ std::optional<RaycastHit> PhysicsWorld::Linecast(glm::vec3 from, glm::vec3 to, L
 
 bool PhysicsWorld::CheckLineOfSight(glm::vec3 from, glm::vec3 to, LayerMask blockingMask,
                                     std::initializer_list<const SceneObject*> ignore) const {
+  ++queries_.rays;
   const float length = glm::length(to - from);
   if (!(length > 0.f)) return true;
   std::optional<RaycastHit> hit;
@@ -256,6 +259,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(glm::vec3 origin, float radiu
   const auto dir = Unit(direction);
   if (!dir) return std::nullopt;
   if (!(radius > 0.f)) return Raycast(origin, *dir, maxDistance, mask, triggers);
+  ++queries_.sphereCasts;
   const float reach = std::min(maxDistance, kMaxQueryDistance);
   if (!(reach > 0.f)) return std::nullopt;
   btSphereShape sphere(radius);
@@ -269,6 +273,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(glm::vec3 origin, float radiu
 int PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, std::span<Collider*> results, LayerMask mask,
                                 QueryTriggers triggers) const {
   if (results.empty() || !(radius >= 0.f)) return 0;
+  ++queries_.overlaps;
   const Filter f{mask, triggers == QueryTriggers::Collide, {}};
   const float r2 = radius * radius;
   size_t count = 0;

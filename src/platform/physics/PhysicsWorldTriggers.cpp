@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/engine/SceneObject.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace bl {
@@ -49,6 +50,13 @@ void PhysicsWorld::Deliver(Collider& a, Collider& b, bool enter) {
 
 void PhysicsWorld::UpdateTriggers() {
   auto moves = [](const Collider& c) { return c.attachedRigidbody() || c.isCharacter_; };
+  // The body or character a collider moves with; the parts of one thing never trigger each
+  // other (a character's own sound volumes against its capsule), as in the common engines.
+  auto mover = [](const Collider& c) -> const Component* {
+    if (const Rigidbody* body = c.attachedRigidbody()) return body;
+    if (c.isCharacter_) return &c;
+    return c.gameObject().GetComponentInParent<CharacterController>();
+  };
   auto& found = scratchPairs_;
   found.clear();
   for (Collider* t : colliders_) {
@@ -59,6 +67,7 @@ void PhysicsWorld::UpdateTriggers() {
         if (&o == t || !o.shape_ || &o.gameObject() == &t->gameObject()) return;
         if (o.registeredTrigger_ && o.creationIndex() < t->creationIndex()) return;  // found from o's side
         if (!moves(*t) && !moves(o)) return;
+        if (const Component* m = mover(*t); m && m == mover(o)) return;
         if (!Overlaps(*t, o)) return;
         const bool tFirst = t->creationIndex() < o.creationIndex();
         Collider* a = tFirst ? t : &o;

@@ -132,5 +132,25 @@ TEST(PhysicsTriggers, CharacterControllerAndDestroyInsideCallback) {
   EXPECT_EQ(s.world.Find("Player"), nullptr);
 }
 
+TEST(PhysicsTriggers, ACharactersOwnPartsNeverTriggerEachOther) {
+  TriggerScene s;
+  SceneObject& player = s.Object("Player", {-6, -1, 0});
+  auto& controller = player.AddComponent<CharacterController>();
+  controller.center = {0, 1, 0};
+  player.AddComponent<TriggerLog>(s.log);
+  auto& voice = s.Box("Voice", {-6, 0, 0}, {3, 2, 3});  // a sound volume round the capsule
+  voice.isTrigger = true;
+  voice.gameObject().transform().SetParent(&player.transform());
+  voice.gameObject().AddComponent<TriggerLog>(s.log);
+  s.Frames(2);
+  controller.Move({0.5f, 0, 0});
+  s.Frames(2);
+  EXPECT_TRUE(s.Take().empty());
+  // Others still hear it.
+  s.Ball(-9.f, 0.f).gameObject().transform().SetPosition({-5.5f, 0, 0});
+  s.world.Step();
+  EXPECT_EQ(s.Take(), (Log{"Voice enter Ball", "Ball enter Voice"}));
+}
+
 }  // namespace
 }  // namespace bl::test
