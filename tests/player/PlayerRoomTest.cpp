@@ -117,5 +117,21 @@ TEST_F(TwoPlayers, APlayersFrameCostsOneViewRayOneSphereCastAndOneFootRay) {
   EXPECT_EQ(after.sphereCasts - before.sphereCasts, 1u * kFrames);
 }
 
+TEST_F(TwoPlayers, AWeaponChangeShowsOnTheOtherClientsThirdPersonBody) {
+  Player& owner = CharacterOf(1, 1);
+  Player& copy = CharacterOf(2, 1);
+  auto tpsModel = [](Player& p, size_t entry) { return p.gunsInInventory.at(entry)->GetComponent<Gun>()->tpsGun.get(); };
+  ASSERT_TRUE(tpsModel(copy, 0)->activeSelf());
+  ASSERT_FALSE(tpsModel(copy, 1)->activeSelf());
+  InputOf(1).PressKey(KeyCode::Alpha2);
+  session->Step();
+  InputOf(1).ReleaseKey(KeyCode::Alpha2);
+  Seconds(1.f);
+  EXPECT_EQ(owner.currentIndex, 1);
+  EXPECT_FALSE(tpsModel(copy, 0)->activeSelf());  // the rifle goes on the back
+  EXPECT_TRUE(tpsModel(copy, 1)->activeSelf());   // the pistol comes out
+  EXPECT_EQ(copy.currentIndex, 0);  // a copy keeps its creation-time weapon for its sounds
+}
+
 }  // namespace
 }  // namespace bl::test
