@@ -126,9 +126,12 @@ void Player::Locomotion() {
   glm::vec3 desired = body.forward() * inputVector.y + body.right() * inputVector.x;
 
   // On ground the direction follows the surface and keeps full length, so any deflection
-  // moves at the full ramped speed.
+  // moves at the full ramped speed. The cast starts at the capsule's centre: the body's origin
+  // is just above the soles, where the sphere already overlaps the floor and a sweep does not
+  // report what it starts in.
   auto& physics = PhysicsWorld::Of(w);
-  if (auto hit = physics.SphereCast(body.position(), characterController->radius, {0.f, -1.f, 0.f},
+  if (auto hit = physics.SphereCast(body.TransformPoint(characterController->center), characterController->radius,
+                                    {0.f, -1.f, 0.f},
                                     characterController->height / 2.f, kGroundMask)) {
     glm::vec3 n = hit->normal;
     glm::vec3 projected = desired - n * glm::dot(desired, n);
