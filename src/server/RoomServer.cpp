@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -22,6 +23,8 @@ constexpr double kHousekeepingInterval = 0.1;
 constexpr double kDropPause = 1.0;   // a pause this long ends a streak of drops
 constexpr double kCloseGrace = 2.0;  // a closing peer that does not answer is reset after this
 constexpr auto kTurn = 10ms;         // the wait of one turn of Run
+constexpr int kSocketBuffer = 8 << 20;  // bytes asked for each way; the kernel may give less
+constexpr auto kPacingPerPeer = std::chrono::nanoseconds(250);  // 1 ms a turn at 4000 peers
 
 std::string AddressOf(const ENetAddress& address) {
   char ip[64] = "?";
@@ -57,6 +60,11 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
   if (!enet_)
     throw RoomServerError(fmt::format("Cannot listen on {}:{}: {}.", config_.bindAddress, config_.port,
                                       errno ? std::strerror(errno) : "the network socket could not be made"));
+  // Thousands of clients send in bursts: a small socket buffer overflows between two turns, and
+  // ENet's resends of the lost datagrams then stall every reliable channel. The kernel caps the
+  // size at its own limit (net.core.rmem_max / wmem_max).
+  enet_socket_set_option(enet_->socket, ENET_SOCKOPT_RCVBUF, kSocketBuffer);
+  enet_socket_set_option(enet_->socket, ENET_SOCKOPT_SNDBUF, kSocketBuffer);
   // Nothing larger than a message is ever reassembled, and what waits for us per peer is bounded.
   enet_->maximumPacketSize = net::limits::kMessage;
   enet_->maximumWaitingData = 2 * net::limits::kMessage;
@@ -105,12 +113,20 @@ void RoomServer::RunFor(std::chrono::milliseconds duration) {
 
 void RoomServer::Poll(std::chrono::milliseconds wait) {
   if (!enet_) return;
+  // Every turn that reads the socket also walks every peer (ENet's send pass), so a busy
+  // server with thousands of peers must not turn once per datagram: it lets each turn gather
+  // a batch, one turn per kPacingPerPeer × peers at most. A quiet or small server is not held.
+  const auto since = std::chrono::steady_clock::now() - lastTurn_;
+  const auto pace = kPacingPerPeer * static_cast<int64_t>(connections_.size());
+  if (since < pace) std::this_thread::sleep_for(pace - since);
+  lastTurn_ = std::chrono::steady_clock::now();
   ENetEvent e;
   int got = enet_host_service(enet_, &e, static_cast<enet_uint32>(std::max<int64_t>(0, wait.count())));
+  // What that read queued is taken without touching the socket again.
   for (size_t handled = 0; got > 0;) {
     Handle(e);
     if (++handled >= kMaxEventsPerTurn) break;
-    got = enet_host_service(enet_, &e, 0);
+    got = enet_host_check_events(enet_, &e);
   }
   if (got < 0 && !socketFailed_) log::Error("The server's socket failed; clients may time out.");
   socketFailed_ = got < 0;

@@ -146,6 +146,7 @@ class RoomServer {
   uint16_t port_ = 0;
   std::unique_ptr<net::RoomHost> host_;
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastTurn_{};  // when Poll last read the socket
   std::atomic<bool> stop_{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "Stop() must be safe in a signal handler");
 
