@@ -7,6 +7,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
+#include "support/GameWorld.h"
 
 namespace bl::test {
 namespace {
@@ -23,11 +24,8 @@ struct GameConsole : ::testing::Test {
   std::unique_ptr<World> world;
   std::unique_ptr<Console> console;
   void SetUp() override {
-    std::string error;
-    ClientOptions options;
-    options.dataDir = BREACHLINE_DATA_DIR;
-    world = MakeClientWorld(options, nullptr, error);
-    ASSERT_TRUE(world) << error;
+    world = MakeGameWorld();
+    ASSERT_TRUE(world);
     console = std::make_unique<Console>(*world);
     RegisterWorldCommands(*console, *world);
   }

@@ -17,6 +17,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Light.h"
 #include "platform/render/PostProcessVolume.h"
+#include "support/GameWorld.h"
 
 namespace bl::test {
 namespace {
@@ -27,11 +28,8 @@ struct Levels : ::testing::Test {
   std::unique_ptr<World> world;
 
   void SetUp() override {
-    std::string error;
-    ClientOptions options;
-    options.dataDir = BREACHLINE_DATA_DIR;
-    world = MakeClientWorld(options, nullptr, error);
-    ASSERT_TRUE(world) << error;
+    world = MakeGameWorld();
+    ASSERT_TRUE(world);
   }
   SceneManager& scenes() { return *SceneManager::Of(*world); }
   void Load(std::string_view name) {

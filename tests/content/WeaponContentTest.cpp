@@ -16,6 +16,7 @@
 #include "player/MagParenting.h"
 #include "player/Throwable.h"
 #include "support/LogCapture.h"
+#include "support/GameWorld.h"
 
 namespace bl::test {
 namespace {
@@ -99,11 +100,8 @@ struct Weapons : ::testing::Test {
   std::map<std::string, SceneObject*> built;
 
   void SetUp() override {
-    std::string error;
-    ClientOptions options;
-    options.dataDir = BREACHLINE_DATA_DIR;
-    world = MakeClientWorld(options, nullptr, error);
-    ASSERT_TRUE(world) << error;
+    world = MakeGameWorld();
+    ASSERT_TRUE(world);
   }
   SceneObject* Build(const std::string& name) {
     auto* library = world->GetService<TemplateLibrary>();
