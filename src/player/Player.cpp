@@ -518,9 +518,11 @@ void Player::Update() {
       KeyMap();
       Look();
       StatusReactions();
+      // Weapon sway, weapon bob and head bob of the view motion come in here, in this order.
       health = std::clamp(health, 0, 100);
       FootRayAndFootsteps();
       RecoilStep();
+      // A shot's kick interrupts the run pose; the view motion returns it from this flag.
       if (shooting) runInterrupted = true;
     }
     if (!usingUDC)
