@@ -24,7 +24,7 @@ constexpr double kDropPause = 1.0;   // a pause this long ends a streak of drops
 constexpr double kCloseGrace = 2.0;  // a closing peer that does not answer is reset after this
 constexpr auto kTurn = 10ms;         // the wait of one turn of Run
 constexpr int kSocketBuffer = 8 << 20;  // bytes asked for each way; the kernel may give less
-constexpr auto kPacingPerPeer = std::chrono::nanoseconds(250);  // 1 ms a turn at 4000 peers
+constexpr auto kPacingPerPeer = std::chrono::nanoseconds(500);  // 2 ms a turn at 4000 peers
 
 std::string AddressOf(const ENetAddress& address) {
   char ip[64] = "?";
@@ -139,7 +139,8 @@ void RoomServer::Poll(std::chrono::milliseconds wait) {
     Status(now);
     nextStatus_ = now + config_.statusIntervalSeconds;
   }
-  enet_host_flush(enet_);
+  // No flush here: what this turn queued goes out as the next turn's service begins, which
+  // sends before it reads, and that saves one walk of every peer per turn.
   Publish();
 }
 
