@@ -1,8 +1,78 @@
 #include "integration/EnetNetwork.h"
 
-#include "integration/LoopbackFixture.h"
+#include <thread>
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include "platform/net/NetFixtures.h"
 
 namespace bl::test {
+
+server::RoomServerConfig TestServerConfig() {
+  server::RoomServerConfig c;
+  c.bindAddress = "127.0.0.1";
+  c.port = 0;
+  c.peerTimeoutMinimumMs = 500;
+  c.peerTimeoutMaximumMs = 1500;
+  c.floodCutoffSeconds = 1;
+  c.statusIntervalSeconds = 0;
+  return c;
+}
+
+net::EnetLinkOptions TestLinkOptions() { return {500, 1500}; }
+
+// ---- raw client -----------------------------------------------------------------------------
+
+RawClient::RawClient(uint16_t port) {
+  net::EnsureEnet();
+  host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
+  ENetAddress address{};
+  enet_address_set_host_ip(&address, "127.0.0.1");
+  address.port = port;
+  peer_ = enet_host_connect(host_, &address, net::kChannelCount, 0);
+  net::EnetLinkOptions t = TestLinkOptions();
+  enet_peer_timeout(peer_, 0, t.timeoutMinimumMs, t.timeoutMaximumMs);
+}
+
+RawClient::~RawClient() {
+  if (connected && !disconnected) enet_peer_disconnect_now(peer_, 0);
+  enet_host_destroy(host_);
+}
+
+void RawClient::SendBytes(std::span<const uint8_t> bytes, uint8_t channel, bool reliable) {
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
+void RawClient::Send(const net::ClientMessage& message) {
+  std::vector<uint8_t> bytes = net::Encode(message);
+  ASSERT_FALSE(bytes.empty());
+  bool unreliable = net::IsUnreliable(message);
+  SendBytes(bytes, unreliable ? net::kUnreliableChannel : net::kReliableChannel, !unreliable);
+}
+
+void RawClient::Poll() {
+  if (disconnected || paused) return;
+  ENetEvent e;
+  while (enet_host_service(host_, &e, 0) > 0) {
+    if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+    if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+      disconnected = true;
+      disconnectCode = e.data;
+      return;
+    }
+    if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+      auto decoded = net::DecodeServerMessage({e.packet->data, e.packet->dataLength});
+      EXPECT_TRUE(decoded.ok()) << decoded.error;
+      if (decoded.message) received.push_back(std::move(*decoded.message));
+      enet_packet_destroy(e.packet);
+    }
+  }
+  enet_host_flush(host_);
+}
+
+// ---- network --------------------------------------------------------------------------------
 
 // An ENet link that can die as a crashed game's would: the server hears nothing and times the
 // peer out, while the client hears what its own timeout would tell it.
@@ -38,7 +108,13 @@ EnetNetwork::EnetNetwork() : server_(std::make_unique<server::RoomServer>(TestSe
 
 EnetNetwork::~EnetNetwork() {
   worlds_.clear();  // their goodbyes reach a server that is still there
+  raws_.clear();
   server_.reset();
+}
+
+void EnetNetwork::StartServer(const server::RoomServerConfig& config) {
+  server_.reset();  // its port may be asked for again
+  server_ = std::make_unique<server::RoomServer>(config);
 }
 
 World& EnetNetwork::AddClient(const std::string& nick) {
@@ -52,9 +128,19 @@ World& EnetNetwork::AddClient(const std::string& nick) {
   return w;
 }
 
+RawClient& EnetNetwork::AddRaw() {
+  raws_.push_back(std::make_unique<RawClient>(server_->port()));
+  return *raws_.back();
+}
+
 void EnetNetwork::Turn() {
-  server_->Poll(1ms);
+  if (serverOnItsOwnThread)
+    std::this_thread::sleep_for(1ms);
+  else
+    server_->Poll(1ms);
   for (const auto& w : worlds_) w->Step();
+  for (const auto& r : raws_) r->Poll();
+  if (everyTurn) everyTurn();
 }
 
 bool EnetNetwork::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
@@ -64,6 +150,11 @@ bool EnetNetwork::PumpUntil(const std::function<bool()>& done, std::chrono::mill
     Turn();
   }
   return true;
+}
+
+void EnetNetwork::PumpFor(std::chrono::milliseconds duration) {
+  auto end = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < end) Turn();
 }
 
 void EnetNetwork::Drop(World& client) {

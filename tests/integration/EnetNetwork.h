@@ -1,13 +1,62 @@
 #pragma once
-// The shared behaviour tests' clients over ENet on loopback: a room server pumped on the
-// test's thread, with the short timeouts of the loopback tests.
+// The clients over ENet on loopback: a room server pumped on the test's thread, with short
+// timeouts, plus what only a real server has for the ENet-only tests: its settings and
+// counters, bare ENet peers that send what the game never would, and real time.
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "platform/net/EnetLink.h"
+#include "platform/net/WireCodec.h"
 #include "server/RoomServer.h"
 #include "shared/TestNetwork.h"
 
+struct _ENetHost;
+struct _ENetPeer;
+
 namespace bl::test {
+
+// Short peer timeouts, so that a vanished peer is noticed within a second or two.
+server::RoomServerConfig TestServerConfig();
+net::EnetLinkOptions TestLinkOptions();
+
+class RawClient {
+ public:
+  explicit RawClient(uint16_t port);
+  ~RawClient();
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  void SendBytes(std::span<const uint8_t> bytes, uint8_t channel = net::kReliableChannel, bool reliable = true);
+  void Send(const net::ClientMessage& message);
+  void Poll();
+
+  template <class T>
+  size_t Count() const {
+    size_t n = 0;
+    for (const auto& m : received) n += std::holds_alternative<T>(m);
+    return n;
+  }
+  template <class T>
+  const T* Last() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+      if (const T* m = std::get_if<T>(&*it)) return m;
+    return nullptr;
+  }
+
+  bool connected = false;
+  bool paused = false;  // a client that stops reading (and so stops acknowledging)
+  bool disconnected = false;
+  uint32_t disconnectCode = 0;
+  std::vector<net::ServerMessage> received;
+
+ private:
+  _ENetHost* host_ = nullptr;
+  _ENetPeer* peer_ = nullptr;
+};
 
 class DroppableLink;
 
@@ -20,12 +69,30 @@ class EnetNetwork : public TestNetwork {
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) override;
   void Drop(World& client) override;
 
+  // Turns of everything for this long, whatever happens.
+  void PumpFor(std::chrono::milliseconds duration);
+  // A server with other settings in place of the usual one; before any client comes, as the
+  // clients know the port of the first.
+  void StartServer(const server::RoomServerConfig& config);
+  // Nothing listens on the server's port afterwards; no more turns then.
+  void StopServer() { server_.reset(); }
+  server::RoomServer& server() { return *server_; }
+  // A bare ENet peer that starts connecting; it is polled every turn.
+  RawClient& AddRaw();
+
+  // The test runs the server on a thread of its own: turns leave it alone.
+  bool serverOnItsOwnThread = false;
+  // Runs at the end of every turn.
+  std::function<void()> everyTurn;
+
  private:
+  // One turn of everything: the server, every client world, every raw client, then everyTurn.
   void Turn();
 
   std::unique_ptr<server::RoomServer> server_;
   std::vector<std::unique_ptr<World>> worlds_;
   std::vector<DroppableLink*> links_;  // owned by the worlds' services, in the same order
+  std::vector<std::unique_ptr<RawClient>> raws_;
 };
 
 }  // namespace bl::test

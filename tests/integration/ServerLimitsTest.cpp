@@ -62,21 +62,20 @@ TEST_F(Loopback, MalformedPacketsAreCountedAndDroppedAndTheSenderCarriesOn) {
   for (const Case& k : cases) {
     raw.SendBytes(k.bytes, k.channel, k.channel == net::kReliableChannel);
     ++expected;
-    EXPECT_TRUE(PumpUntil([&] { return server->stats().malformed == expected; })) << k.what;
+    EXPECT_TRUE(PumpUntil([&] { return server().stats().malformed == expected; })) << k.what;
   }
-  EXPECT_EQ(server->stats().messagesIn, 0u);
+  EXPECT_EQ(server().stats().messagesIn, 0u);
   raw.Send(hello);
   ASSERT_TRUE(PumpUntil([&] { return raw.Count<net::Welcome>() == 1; }));
   EXPECT_FALSE(raw.disconnected);
-  EXPECT_EQ(server->stats().malformed, cases.size());
+  EXPECT_EQ(server().stats().malformed, cases.size());
 }
 
 struct Flood : Loopback {
   std::vector<Counter*> counters;
   void SetUp() override {
-    Loopback::SetUp();
     FillRoom(2);
-    for (size_t i = 0; i < 2; ++i) counters.push_back(&AddSceneCounter(*clients[i]->world, kSceneView));
+    for (size_t i = 0; i < 2; ++i) counters.push_back(&AddSceneCounter(world(i), kSceneView));
   }
 };
 
@@ -96,7 +95,7 @@ TEST_F(Flood, AFloodingClientIsCutOffWhileItsRoomMatesPlayOn) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     for (Counter* c : counters) c->log.clear();
-    const uint64_t cutBefore = server->stats().cutOffFlooding;
+    const uint64_t cutBefore = server().stats().cutOffFlooding;
     RawClient& flooder = GreetedRaw();
     flooder.Send(net::JoinRoom{"Alpha", ""});
     ASSERT_TRUE(PumpUntil([&] { return flooder.Count<net::RoomJoined>() == 1; }));
@@ -105,7 +104,7 @@ TEST_F(Flood, AFloodingClientIsCutOffWhileItsRoomMatesPlayOn) {
     int sent = 0;
     int32_t mateCalls = 0;
     auto started = std::chrono::steady_clock::now();
-    everyTurn = [&] {
+    enet().everyTurn = [&] {
       if (flooder.disconnected) return;
       for (int i = 0; i < 20; ++i) flooder.SendBytes(k.packet(sent++));
       if (sent % 200 == 0 && mateCalls < 30) {  // the mates keep playing meanwhile
@@ -115,11 +114,11 @@ TEST_F(Flood, AFloodingClientIsCutOffWhileItsRoomMatesPlayOn) {
     };
     ASSERT_TRUE(PumpUntil([&] { return flooder.disconnected; }, 6s));
     double flooded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    everyTurn = nullptr;
+    enet().everyTurn = nullptr;
     EXPECT_EQ(flooder.disconnectCode, static_cast<uint32_t>(net::DisconnectCode::Flooding));
     ASSERT_NE(flooder.Last<net::Refused>(), nullptr);
     EXPECT_EQ(flooder.Last<net::Refused>()->reason, net::DisconnectSentence(net::DisconnectCode::Flooding));
-    EXPECT_EQ(server->stats().cutOffFlooding, cutBefore + 1);
+    EXPECT_EQ(server().stats().cutOffFlooding, cutBefore + 1);
 
     const std::string gone = "gone " + std::to_string(flooderActor);
     ASSERT_TRUE(PumpUntil([&] { return heard(0).Saw(gone) && heard(1).Saw(gone); }));
@@ -129,13 +128,13 @@ TEST_F(Flood, AFloodingClientIsCutOffWhileItsRoomMatesPlayOn) {
     EXPECT_EQ(fromMate.size(), static_cast<size_t>(mateCalls));
     for (size_t i = 0; i < fromMate.size(); ++i) EXPECT_EQ(fromMate[i], 1001 + static_cast<int32_t>(i));
     // No more got through than the budget allows: the burst and the sustained rate.
-    const auto& cfg = server->config();
+    const auto& cfg = server().config();
     EXPECT_LE(static_cast<double>(fromFlooder.size()), cfg.messageBurst + cfg.messagesPerSecond * flooded);
     EXPECT_TRUE(service(0).InRoom());
     EXPECT_TRUE(service(1).InRoom());
   }
-  EXPECT_GT(server->stats().throttled, 0u);
-  EXPECT_GT(server->stats().malformed, 0u);  // the garbage that fitted in the budget
+  EXPECT_GT(server().stats().throttled, 0u);
+  EXPECT_GT(server().stats().malformed, 0u);  // the garbage that fitted in the budget
 }
 
 TEST_F(Loopback, AClientThatStopsReadingIsCutOffWhenItFallsTooFarBehind) {
@@ -145,7 +144,7 @@ TEST_F(Loopback, AClientThatStopsReadingIsCutOffWhenItFallsTooFarBehind) {
   config.peerTimeoutMaximumMs = 10000;
   StartServer(config);
   FillRoom(2);
-  Counter& sender = AddSceneCounter(*clients[0]->world, kSceneView);
+  Counter& sender = AddSceneCounter(world(0), kSceneView);
   RawClient& slow = GreetedRaw();
   slow.Send(net::JoinRoom{"Alpha", ""});
   ASSERT_TRUE(PumpUntil([&] { return slow.Count<net::RoomJoined>() == 1; }));
@@ -154,7 +153,7 @@ TEST_F(Loopback, AClientThatStopsReadingIsCutOffWhenItFallsTooFarBehind) {
     std::vector<Value> args{n};
     sender.view().Rpc("AddNetwork", net::RpcTarget::Others, args);
   }
-  ASSERT_TRUE(PumpUntil([&] { return server->stats().cutOffSlow == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return server().stats().cutOffSlow == 1; }));
   EXPECT_TRUE(PumpUntil([&] { return heard(0).Saw("gone 3") && heard(1).Saw("gone 3"); }));
   EXPECT_TRUE(service(1).InRoom());
 }
@@ -166,29 +165,29 @@ TEST_F(Loopback, AClientKilledWithoutGoodbyeTimesOutAndItsObjectsGo) {
   const int32_t id = made->GetComponent<net::NetworkView>()->viewId();
   ASSERT_TRUE(PumpUntil([&] { return service(0).FindView(id) && service(2).FindView(id); }));
 
-  clients[1]->link->Abandon();
+  Drop(world(1));
   ASSERT_TRUE(PumpUntil([&] { return heard(0).Saw("gone 2") && heard(2).Saw("gone 2"); }, 5s));
   EXPECT_EQ(service(0).FindView(id), nullptr);
   EXPECT_EQ(service(2).FindView(id), nullptr);
   EXPECT_EQ(service(0).members().size(), 2u);
-  EXPECT_EQ(server->stats().timedOut, 1u);
-  EXPECT_EQ(server->stats().clients, 2u);
+  EXPECT_EQ(server().stats().timedOut, 1u);
+  EXPECT_EQ(server().stats().clients, 2u);
 }
 
 TEST_F(Loopback, AnOversizedMessageNeverReachesTheRoom) {
   FillRoom(1);
-  Counter& counter = AddSceneCounter(*clients[0]->world, kSceneView);
+  Counter& counter = AddSceneCounter(world(0), kSceneView);
   RawClient& big = GreetedRaw();
   big.Send(net::JoinRoom{"Alpha", ""});
   ASSERT_TRUE(PumpUntil([&] { return big.Count<net::RoomJoined>() == 1; }));
-  const uint64_t in = server->stats().messagesIn;
+  const uint64_t in = server().stats().messagesIn;
   std::vector<uint8_t> huge = Bytes(net::RemoteCall{kSceneView, "AddNetwork", net::RpcTarget::Others, 0, {int32_t{1}}});
   huge.resize(net::limits::kMessage + 1, 0);
   big.SendBytes(huge);
   big.Send(net::RemoteCall{kSceneView, "AddNetwork", net::RpcTarget::Others, 0, {int32_t{2}}});
   // ENet refuses to reassemble it, so the sender's channel stalls until its connection dies.
   ASSERT_TRUE(PumpUntil([&] { return heard(0).Saw("gone 2"); }, 6s));
-  EXPECT_EQ(server->stats().messagesIn, in);
+  EXPECT_EQ(server().stats().messagesIn, in);
   EXPECT_TRUE(counter.log.empty());
   EXPECT_TRUE(service(0).InRoom());
 }
@@ -201,7 +200,7 @@ TEST_F(Loopback, AConnectionThatSaysNoHelloIsClosed) {
   ASSERT_TRUE(PumpUntil([&] { return silent.disconnected; }));
   EXPECT_EQ(silent.disconnectCode, static_cast<uint32_t>(net::DisconnectCode::NoHello));
   ASSERT_NE(silent.Last<net::Refused>(), nullptr);
-  EXPECT_EQ(server->stats().cutOffSilent, 1u);
+  EXPECT_EQ(server().stats().cutOffSilent, 1u);
 }
 
 TEST_F(Loopback, AFullServerTurnsNewcomersAwayPolitely) {
@@ -210,33 +209,33 @@ TEST_F(Loopback, AFullServerTurnsNewcomersAwayPolitely) {
   StartServer(config);
   Connected("A");
   Connected("B");
-  Client& third = AddClient("C");
-  ASSERT_TRUE(PumpUntil([&] { return !third.heard->lines.empty(); }));
-  EXPECT_EQ(third.heard->lines.back(), "disconnected: The server is full; try again later.");
-  EXPECT_EQ(server->stats().turnedAwayFull, 1u);
+  World& third = Add("C");
+  ASSERT_TRUE(PumpUntil([&] { return !HeardBy(third).lines.empty(); }));
+  EXPECT_EQ(HeardBy(third).lines.back(), "disconnected: The server is full; try again later.");
+  EXPECT_EQ(server().stats().turnedAwayFull, 1u);
 
-  clients.erase(clients.begin());  // A goes, with a goodbye
-  ASSERT_TRUE(PumpUntil([&] { return server->stats().clients == 1; }));
-  third.service().Connect("1.0", "local");
-  EXPECT_TRUE(PumpUntil([&] { return third.service().IsConnected(); }));
+  service(0).Disconnect();  // A goes, with a goodbye
+  ASSERT_TRUE(PumpUntil([&] { return server().stats().clients == 1; }));
+  Service(third).Connect("1.0", "local");
+  EXPECT_TRUE(PumpUntil([&] { return Service(third).IsConnected(); }));
 }
 
 TEST_F(Loopback, AServerOnItsOwnThreadStopsAndTellsEveryClient) {
   FillRoom(2);
-  Counter& a = AddSceneCounter(*clients[0]->world, kSceneView);
-  Counter& b = AddSceneCounter(*clients[1]->world, kSceneView);
+  Counter& a = AddSceneCounter(world(0), kSceneView);
+  Counter& b = AddSceneCounter(world(1), kSceneView);
   RawClient& raw = GreetedRaw();
-  serverOnItsOwnThread = true;
+  enet().serverOnItsOwnThread = true;
   std::thread loop([&] {
-    server->Run();
-    server->Shutdown(2000ms);
+    server().Run();
+    server().Shutdown(2000ms);
   });
   std::vector<Value> args{int32_t{5}};
   a.view().Rpc("AddNetwork", net::RpcTarget::Others, args);
   EXPECT_TRUE(PumpUntil([&] { return b.count == 5; }));
-  EXPECT_EQ(server->stats().clients, 3u);
+  EXPECT_EQ(server().stats().clients, 3u);
 
-  server->Stop();
+  server().Stop();
   const std::string told = "disconnected: The server is shutting down.";
   EXPECT_TRUE(PumpUntil([&] { return heard(0).Saw(told) && heard(1).Saw(told) && raw.disconnected; }));
   loop.join();
@@ -249,8 +248,8 @@ TEST_F(Loopback, AServerOnItsOwnThreadStopsAndTellsEveryClient) {
 }
 
 TEST_F(Loopback, AnUnreachableServerIsReportedToThePlayer) {
-  const uint16_t port = server->port();
-  server.reset();  // nothing listens there now
+  const uint16_t port = server().port();
+  enet().StopServer();  // nothing listens there now
   World world;
   world.AddService<net::NetworkService>(
       world, std::make_unique<net::EnetLink>(net::ServerAddress{"127.0.0.1", port}, net::EnetLinkOptions{200, 400}));
@@ -269,25 +268,25 @@ TEST_F(Loopback, AnUnreachableServerIsReportedToThePlayer) {
 
 TEST_F(Loopback, ThePasswordIsNeverListedRelayedOrLogged) {
   auto logged = std::make_unique<LogCapture>();
-  Client& browser = Connected("Browser");
-  Client& maker = Connected("Maker");
-  Client& joiner = Connected("Joiner");
-  browser.service().JoinLobby();
-  ASSERT_TRUE(PumpUntil([&] { return browser.service().InLobby(); }));
+  World& browser = Connected("Browser");
+  World& maker = Connected("Maker");
+  World& joiner = Connected("Joiner");
+  Service(browser).JoinLobby();
+  ASSERT_TRUE(PumpUntil([&] { return Service(browser).InLobby(); }));
   net::RoomOptions options;
   options.properties = {{"password", std::string("hunter2")}, {"map", std::string("SUBURBAN HOUSE")}};
   options.lobbyKeys = {"password", "map"};
-  maker.service().CreateRoom("Den", options);
-  ASSERT_TRUE(PumpUntil([&] { return browser.heard->Saw("rooms: Den/1"); }));
-  joiner.service().JoinRoom("Den", "hunter3");
-  ASSERT_TRUE(PumpUntil([&] { return joiner.heard->Saw("join failed: Wrong password."); }));
-  joiner.service().JoinRoom("Den", "hunter2");
-  ASSERT_TRUE(PumpUntil([&] { return joiner.service().InRoom() && maker.service().members().size() == 2; }));
+  Service(maker).CreateRoom("Den", options);
+  ASSERT_TRUE(PumpUntil([&] { return HeardBy(browser).Saw("rooms: Den/1"); }));
+  Service(joiner).JoinRoom("Den", "hunter3");
+  ASSERT_TRUE(PumpUntil([&] { return HeardBy(joiner).Saw("join failed: Wrong password."); }));
+  Service(joiner).JoinRoom("Den", "hunter2");
+  ASSERT_TRUE(PumpUntil([&] { return Service(joiner).InRoom() && Service(maker).members().size() == 2; }));
 
   const std::string text = logged->text();
   logged.reset();
-  EXPECT_EQ(browser.heard->lastList.at(0).lobbyProperties.count("password"), 0u);
-  for (Client* c : {&maker, &joiner}) EXPECT_EQ(c->service().currentRoom()->options.properties.count("password"), 0u);
+  EXPECT_EQ(HeardBy(browser).lastList.at(0).lobbyProperties.count("password"), 0u);
+  for (World* w : {&maker, &joiner}) EXPECT_EQ(Service(*w).currentRoom()->options.properties.count("password"), 0u);
   EXPECT_NE(text.find("Connection"), std::string::npos);  // the capture did hear the server
   EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
 }
@@ -299,7 +298,7 @@ TEST_F(Loopback, TheStatusLineCountsClientsRoomsTrafficAndDrops) {
   StartServer(config);
   FillRoom(2);
   AddRaw().SendBytes(std::vector<uint8_t>{250});
-  ASSERT_TRUE(PumpUntil([&] { return server->stats().malformed == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return server().stats().malformed == 1; }));
   // The one line of the interval in which the bad packet came.
   const std::string drops = "| dropped: 1 malformed, 0 over budget | cut off: 0, lost: 0";
   ASSERT_TRUE(PumpUntil([&] { return logged.text().find(drops) != std::string::npos; }, 1s)) << logged.text();

@@ -12,9 +12,11 @@
 
 namespace bl::test {
 
-class NetBehaviour : public ::testing::TestWithParam<TransportParam> {
+// The clients of one network and the helpers the tests drive them with. NetBehaviour holds
+// them for the tests of every transport; the ENet-only tests hold them too (Loopback).
+class NetClients {
  protected:
-  NetBehaviour() : net_(GetParam().make()) {}
+  explicit NetClients(std::unique_ptr<TestNetwork> net) : net_(std::move(net)) {}
 
   // A client that starts connecting; client(i) in the order of adding.
   World& Add(const std::string& nick, const std::string& version = "1.0", const std::string& region = "local") {
@@ -61,6 +63,7 @@ class NetBehaviour : public ::testing::TestWithParam<TransportParam> {
       if (c.world == &w) return *c.heard;
     throw std::logic_error("This world was not added through the fixture.");
   }
+  TestNetwork& network() { return *net_; }
 
  private:
   struct Client {
@@ -69,6 +72,12 @@ class NetBehaviour : public ::testing::TestWithParam<TransportParam> {
   };
   std::unique_ptr<TestNetwork> net_;  // first in, last out: the records go before the worlds
   std::vector<Client> clients_;
+};
+
+// The tests of every transport: the binary's Transports() name them.
+class NetBehaviour : public ::testing::TestWithParam<TransportParam>, public NetClients {
+ protected:
+  NetBehaviour() : NetClients(GetParam().make()) {}
 };
 
 inline std::string TransportName(const ::testing::TestParamInfo<TransportParam>& info) { return info.param.name; }

@@ -26,20 +26,38 @@ TEST_P(Rooms, MembersInActorOrderWithTheCreatorAsMaster) {
   EXPECT_TRUE(heard(0).Saw("entered 3"));
   EXPECT_TRUE(heard(1).Saw("entered 3"));
   EXPECT_FALSE(heard(2).Saw("entered 2"));  // it joined after
+
+  service(1).LeaveRoom();
+  ASSERT_TRUE(PumpUntil([&] { return heard(0).Saw("gone 2") && heard(2).Saw("gone 2") && heard(1).Saw("left"); }));
+  EXPECT_EQ(service(1).state(), net::ClientState::ConnectedToMaster);
+  EXPECT_EQ(service(0).members().size(), 2u);
+  service(1).JoinRoom("Alpha");
+  ASSERT_TRUE(PumpUntil([&] { return service(1).InRoom(); }));
+  EXPECT_EQ(service(1).localActor(), 4);  // back as a newcomer: numbers are never reused
 }
 
-TEST_P(Rooms, MemberPropertiesReachEveryoneWithTheirCallback) {
+TEST_P(Rooms, PropertiesReachEveryoneWithTheirCallbackAndLateJoiners) {
   FillRoom(2);
   service(1).SetLocalProperties({{"cIndex", int32_t{2}}, {"lIndex", int32_t{0}}});
   EXPECT_EQ(std::get<int32_t>(service(1).localMember()->properties.at("cIndex")), 2);  // at once locally
-  ASSERT_TRUE(PumpUntil([&] { return heard(0).Saw("props 2 2") && heard(1).Saw("props 2 2"); }));
+  EXPECT_FALSE(service(1).SetRoomProperties({{"map", std::string("x")}}));  // the master's only
+  service(0).SetRoomProperties({{"map", std::string("SUBURBAN HOUSE")}});
+  ASSERT_TRUE(PumpUntil(
+      [&] { return heard(0).Saw("props 2 2") && heard(1).Saw("props 2 2") && heard(1).Saw("room props 1"); }));
   const net::MemberInfo* seen = service(0).FindMember(2);
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(std::get<int32_t>(seen->properties.at("cIndex")), 2);
+  EXPECT_EQ(std::get<std::string>(service(1).currentRoom()->options.properties.at("map")), "SUBURBAN HOUSE");
   service(1).SetLocalProperties({{"cIndex", int32_t{1}}});
   ASSERT_TRUE(PumpUntil([&] { return heard(0).Saw("props 2 1"); }));
   EXPECT_EQ(std::get<int32_t>(service(0).FindMember(2)->properties.at("lIndex")), 0);  // merged, not replaced
   EXPECT_EQ(std::get<int32_t>(service(0).FindMember(2)->properties.at("cIndex")), 1);
+
+  World& late = Connected("Late");
+  Service(late).JoinRoom("Alpha");
+  ASSERT_TRUE(PumpUntil([&] { return Service(late).InRoom(); }));
+  EXPECT_EQ(std::get<std::string>(Service(late).currentRoom()->options.properties.at("map")), "SUBURBAN HOUSE");
+  EXPECT_EQ(std::get<int32_t>(Service(late).FindMember(2)->properties.at("cIndex")), 1);
 }
 
 TEST_P(Rooms, MasterHandOverByRequestAndWhenTheMasterLeaves) {
@@ -50,11 +68,13 @@ TEST_P(Rooms, MasterHandOverByRequestAndWhenTheMasterLeaves) {
   ASSERT_TRUE(PumpUntil(
       [&] { return service(0).masterActor() == 3 && service(1).masterActor() == 3 && service(2).masterActor() == 3; }));
   EXPECT_TRUE(heard(1).Saw("master 3"));
+  EXPECT_TRUE(service(2).IsMasterClient());
 
   service(2).LeaveRoom();
   ASSERT_TRUE(
       PumpUntil([&] { return heard(1).Saw("gone 3") && heard(2).Saw("left") && service(0).masterActor() == 1; }));
   EXPECT_EQ(service(1).masterActor(), 1);  // the lowest actor number left
+  EXPECT_TRUE(heard(1).Saw("master 1"));
   EXPECT_FALSE(service(2).InRoom());
   EXPECT_EQ(service(2).state(), net::ClientState::ConnectedToMaster);
 }
@@ -161,7 +181,8 @@ class Lobbies : public NetBehaviour {
   World* browser = nullptr;
 };
 
-TEST_P(Lobbies, ListsRoomsWithPublishedKeysAndDelistsFullOnes) {
+TEST_P(Lobbies, ListsRoomsWithPublishedKeysAndFollowsTheirChanges) {
+  EXPECT_TRUE(BrowserHeard().Saw("rooms:"));  // empty at first
   net::RoomOptions options;
   options.maxPlayers = 2;
   options.properties = {{"map", std::string("SUBURBAN HOUSE")}, {"secretNote", std::string("x")}};
@@ -183,26 +204,58 @@ TEST_P(Lobbies, ListsRoomsWithPublishedKeysAndDelistsFullOnes) {
   // Nobody else ever learns the password.
   EXPECT_EQ(Service(third).currentRoom()->options.properties.count("password"), 0u);
   EXPECT_TRUE(Service(third).currentRoom()->isPrivate);
+
+  Service(third).LeaveRoom();  // room again, so listed again
+  ASSERT_TRUE(PumpUntil([&] { return BrowserHeard().lines.back() == "rooms: Alpha/1"; }));
+  Maker().LeaveRoom();  // nobody left: gone for good
+  ASSERT_TRUE(PumpUntil([&] { return BrowserHeard().lines.back() == "rooms: Alpha(gone)/0"; }));
 }
 
-TEST_P(Lobbies, JoinRefusalsSayWhy) {
+TEST_P(Lobbies, JoinRefusalsSayWhyAndLeaveTheClientWhereItWas) {
   net::RoomOptions options;
   options.maxPlayers = 4;
   options.properties = {{"password", std::string("Secret")}};  // as the room screen sets it
   Maker().CreateRoom("Den", options);
-  ASSERT_TRUE(PumpUntil([&] { return Maker().InRoom(); }));
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Nowhere", "join failed: There is no room named \"Nowhere\"."},
-      {"Den", "join failed: Wrong password."},  // case-sensitive
+  World& loner = Connected("Loner");
+  net::RoomOptions one;
+  one.maxPlayers = 1;
+  Service(loner).CreateRoom("Full", one);
+  World& closer = Connected("Closer");
+  Service(closer).CreateRoom("Closed", {});
+  ASSERT_TRUE(PumpUntil([&] { return Maker().InRoom() && Service(loner).InRoom() && Service(closer).InRoom(); }));
+  Service(closer).SetRoomState(0, false, true);
+  ASSERT_TRUE(PumpUntil([&] {  // the server has closed it: it leaves the list
+    const std::vector<net::RoomListing>& l = BrowserHeard().lastList;
+    return std::any_of(l.begin(), l.end(),
+                       [](const net::RoomListing& r) { return r.name == "Closed" && r.removedFromList; });
+  }));
+
+  World& joiner = Connected("Joiner");  // outside any lobby
+  World& older = Connected("Older", "0.9");
+  struct Case {
+    World* who;
+    std::string room, password, expected;
   };
-  for (const auto& [name, expected] : cases) {
-    ASSERT_TRUE(Browser().JoinRoom(name, "secret"));
-    EXPECT_TRUE(PumpUntil([&] { return BrowserHeard().Saw(expected); })) << expected;
-    EXPECT_TRUE(Browser().InLobby());  // back where it came from
+  const std::vector<Case> cases = {
+      {browser, "Nowhere", "secret", "There is no room named \"Nowhere\"."},
+      {browser, "Den", "secret", "Wrong password."},  // case-sensitive
+      {&joiner, "Full", "", "The room \"Full\" is full."},
+      {&joiner, "Closed", "", "The room \"Closed\" is closed."},
+      {&joiner, "Den", "hunter3", "Wrong password."},
+      {&joiner, "Nowhere", "", "There is no room named \"Nowhere\"."},
+      {&older, "Den", "Secret", "There is no room named \"Den\"."},  // other versions never meet
+  };
+  for (const Case& k : cases) {
+    ASSERT_TRUE(Service(*k.who).JoinRoom(k.room, k.password)) << k.room;
+    EXPECT_TRUE(PumpUntil([&] { return HeardBy(*k.who).Saw("join failed: " + k.expected); })) << k.expected;
+    // Back where it came from.
+    const auto home = k.who == browser ? net::ClientState::InLobby : net::ClientState::ConnectedToMaster;
+    EXPECT_EQ(Service(*k.who).state(), home) << k.room;
   }
   EXPECT_FALSE(Maker().CreateRoom("Den", {}));  // in a room already
   Browser().JoinRoom("Den", "Secret");
-  EXPECT_TRUE(PumpUntil([&] { return Browser().InRoom(); }));
+  Service(joiner).JoinRoom("Den", "Secret");
+  EXPECT_TRUE(PumpUntil([&] { return Browser().InRoom() && Service(joiner).InRoom(); }));
 }
 
 TEST_P(Lobbies, OtherGameVersionsAndUnservedRegionsNeverMeet) {
