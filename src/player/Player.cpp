@@ -55,6 +55,9 @@ void Player::DeclareMethods(MethodRegistrar<Player>& m) {
                           {"MagDrop", &Player::MagDrop},
                           {"ToggleFlashLight", &Player::ToggleFlashLight},
                           {"NightVision", &Player::NightVision},
+                          {"ChemLightDrop", &Player::ChemLightDrop},
+                          {"PlayFlashEffect", &Player::PlayFlashEffect},
+                          {"PlayGasEffects", &Player::PlayGasEffects},
                           {"HolsterWeapon", &Player::HolsterWeapon},
                           {"UnHolsterWeapon", &Player::UnHolsterWeapon},
                           {"Warn", &Player::Warn},
@@ -84,7 +87,10 @@ void Player::DeclareMethods(MethodRegistrar<Player>& m) {
                           {"CanRecoilSetTrue", &Player::CanRecoilSetTrue},
                           {"ShotAudioVolumeOff", &Player::ShotAudioVolumeOff},
                           {"PlayCasingSound", &Player::PlayCasingSound},
-                          {"GrenadeStartFalse", &Player::GrenadeStartFalse}})
+                          {"GrenadeStartFalse", &Player::GrenadeStartFalse},
+                          {"ThrowFlagsFalse", &Player::ThrowFlagsFalse},
+                          {"ThrowingFalse", &Player::ThrowingFalse},
+                          {"CanDropCamLightTrue", &Player::CanDropCamLightTrue}})
     m.DelayedCall(name, fn);
 }
 
@@ -296,6 +302,9 @@ void Player::Visit(FieldVisitor& f) {
   f("nvBattery", nvBattery);
   f("nvDepletion", nvDepletion);
   f("nvImage", nvImage);
+  f("throwing", throwing);
+  f("camLight", camLight);
+  f("canDropCamLight", canDropCamLight);
 
   f("health", health);
   f("isAlive", isAlive);
@@ -413,29 +422,6 @@ void Player::OnDestroy() {
   if (auto* v = view()) v->SetStateReceiver(nullptr);
 }
 
-void Player::ApplyGear() {
-  StartUpInventory* loadout = StartUpInventory::instance(world());
-  bool hasGasMask = loadout && loadout->gasMask;
-  bool hasAntiFlash = loadout && loadout->antiFlash;
-  auto show = [](Ref<SceneObject>& o, bool on) {
-    if (o) o->SetActive(on);
-  };
-  show(gasMaskObject, hasGasMask);
-  show(antiFlashObject, !hasGasMask && hasAntiFlash);
-  show(nvgObject, !hasGasMask && !hasAntiFlash);
-  bool jacket = loadout && loadout->combatJacket;
-  show(combatJacket, jacket);
-  show(fatigueJacket, !jacket);
-  bool armour = loadout && loadout->heavyArmor;
-  show(heavyVestObject, armour);
-  show(lightvestObject, !armour);
-  // Anti-flash wins when both are stored.
-  antiFlash = hasAntiFlash;
-  gasMask = !hasAntiFlash && hasGasMask;
-  nvg = !hasAntiFlash && !hasGasMask;
-  heavyVest = armour;
-}
-
 namespace {
 void Hide(MeshRenderer* r) {
   if (r) r->SetEnabled(false);
@@ -541,44 +527,6 @@ void Player::LateUpdate() {
     spine->transform().SetLocalEulerAngles(leftRot);
   else if (peekingRight)
     spine->transform().SetLocalEulerAngles(rightRot);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Gear: flashlight and night vision.
-
-void Player::ToggleFlashLight() {
-  Gun* gun = CurrentGun();
-  if (!isAlive || !IsMine() || !gun || !gun->flashLight || !gun->flashLight->activeSelf()) return;
-  FlashLightRPC();
-}
-
-void Player::FlashLightRPC() { rpc::Send<BL_CALL(Player, FlashLightNetwork)>(view()); }
-
-void Player::FlashLightNetwork() {
-  Gun* gun = CurrentGun();
-  if (!gun) return;
-  if (gun->spotLight) gun->spotLight->SetEnabled(!gun->lightActive);
-  gun->lightActive = !gun->lightActive;
-}
-
-void Player::NightVision() {
-  if (GameManager* gm = manager()) {
-    if (!isNvActive && canActivateNV)
-      gm->ActivateNVGPostEffects();
-    else
-      gm->DisableNVGPostEffects();
-  }
-  isNvActive = !isNvActive;
-}
-
-void Player::NightVisionBattery() {
-  if (!isNvActive) return;
-  nvBattery -= world().time().deltaTime * nvDepletion;
-  if (nvImage) nvImage->SetFillAmount(nvBattery / 100.f);
-  if (nvBattery <= 0.f) {
-    NightVision();
-    canActivateNV = false;
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

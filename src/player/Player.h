@@ -5,7 +5,8 @@
 // body, fed by the owner's state stream.
 //
 // The class is split by topic:
-//   Player.cpp          creation, the per-frame step, gear, the state stream
+//   Player.cpp          creation, the per-frame step, the state stream
+//   PlayerGear.cpp      head gear, flashlight, night vision, grenades, syringe, chem lights
 //   PlayerMovement.cpp  locomotion, stance, jumping, looking, peeking, footsteps
 //   PlayerWeapons.cpp   the inventory, weapon changes, aiming, firing and the shot's ray
 //   PlayerReload.cpp    magazines, the tube, the ammunition display, reload sounds
@@ -98,6 +99,19 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void PlayUnEquipSound();
   void FlashLightRPC();
   void FlashLightNetwork();
+
+  // ---- grenades, the syringe, chem lights (animation events reach them through the relay) ----
+  void ThrowGrenade();
+  void GrenadeSetTrue();
+  void GrenadeSetFalse();
+  void CheckGrenadeCount();
+  void ThrowingFalse();
+  void SyringrAnimFalse();
+  void ChangeHeal();
+  void ChemLightDrop();
+  // A grenade that went off near this client's own character, unprotected.
+  void PlayFlashEffect();
+  void PlayGasEffects();
 
   // ---- reload ----
   void RealisticReloadSwitch();
@@ -300,6 +314,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   float nvBattery = 100.f;
   float nvDepletion = 1.f;
   Ref<Image> nvImage;
+  bool throwing = false;
+  std::string camLight;  // the chem light's template
+  bool canDropCamLight = true;
 
   // ---- health ----
   int32_t health = 100;
@@ -346,6 +363,12 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void HideOwnBody();
   void HideForRemoteCopy();
   void NightVisionBattery();
+
+  // ---- PlayerGear.cpp ----
+  void ThrowByKey();
+  void ThrowByTouch();
+  void ThrowFlagsFalse();
+  void CanDropCamLightTrue();
   void SendStateWhenDue();
   void ReceiveState(std::span<const uint8_t> payload);
   void FollowOwner();
@@ -378,7 +401,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void BuildInventory();
   void ShowWeaponPictures();
   void HeldFireTest();
-  void FirePressed(bool fromScreen);
+  void FirePressed();
   void ToggleAim();
   void LeaveAim();
   Sequence AimSequence(bool wasAiming);

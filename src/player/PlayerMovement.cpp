@@ -44,13 +44,14 @@ void Player::KeyMap() {
   if (in.GetKeyDown(KeyCode::Space)) RequestJump();
   if (in.GetKeyDown(KeyCode::C) && canCrouch) ToggleCrouch();
   if (in.GetMouseButtonDown(1)) ToggleAim();
-  if (in.GetMouseButtonDown(0)) FirePressed(false);
+  if (in.GetMouseButtonDown(0)) FirePressed();
   if (in.GetKeyDown(KeyCode::Q) && canPeek) PeekLeft();
   if (in.GetKeyDown(KeyCode::E) && canPeek) PeekRight();
   ReloadKeys();
   constexpr KeyCode kSlots[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4, KeyCode::Alpha5};
   for (int32_t i = 0; i < 5; ++i)
     if (in.GetKeyDown(kSlots[i])) ChangeWeapon(i);
+  if (in.GetKeyDown(KeyCode::G)) ChemLightDrop();
   // With nothing to interact with, the interaction key is a shout.
   if (in.GetKeyDown(KeyCode::F)) Warn();
 }

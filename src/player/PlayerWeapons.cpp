@@ -155,6 +155,9 @@ void Player::SwitchWeapon() {
   }
   EnableTpsWeapon(currentIndex, lastIndex);
   currentWeapon->SetActive(true);
+  SetArmsAndWeapon("equip", true);
+  // The syringe in hand is used at once; its clip changes back when it is done.
+  if (gun->weaponType == WeaponType::healing) SetArmsAndWeapon("use", true);
   StartSequence(DrawSequence(*gun));
   Invoke("UIMagSwitch", 0.2f);
   Invoke("holsterFalse", gun->equipDuration);
@@ -180,6 +183,7 @@ void Player::HolsterWeapon() {
 void Player::UnHolsterWeapon() {
   Gun* gun = CurrentGun();
   if (!gun) return;
+  SetArmsAndWeapon("equip", true);
   StartSequence(DrawSequence(*gun));
   Invoke("holsterFalse", gun->equipDuration);
 }
@@ -313,18 +317,20 @@ void Player::ShootMobile() {
   if (!isAlive || !IsMine()) return;
   Gun* gun = CurrentGun();
   if (!gun) return;
-  if (gun->allowdToShoot && gun->weaponType != WeaponType::grenade) {
+  if (gun->weaponType == WeaponType::grenade) return ThrowByTouch();
+  if (gun->allowdToShoot) {
     shoot = true;  // the held-fire test of the per-frame step fires
     return;
   }
-  FirePressed(true);
+  FirePressed();
 }
 
 void Player::StopShoot() { shoot = false; }
 
-void Player::FirePressed(bool /*fromScreen*/) {
+void Player::FirePressed() {
   Gun* gun = CurrentGun();
-  if (!gun || isWallDetected || !canShoot || holster || gun->weaponType == WeaponType::grenade || reloading) return;
+  if (gun && gun->weaponType == WeaponType::grenade) return ThrowByKey();
+  if (!gun || isWallDetected || !canShoot || holster || reloading) return;
   if (gun->IsMagazineWeapon()) {
     if (gun->RoundsInMagazine() <= 0) return;
     bulletsShot = gun->bulletsPerShot;

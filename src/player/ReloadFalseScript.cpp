@@ -32,6 +32,12 @@ void ReloadFalseScript::DeclareMethods(MethodRegistrar<ReloadFalseScript>& m) {
   m.AnimationEvent("StartReloadEndParent", &ReloadFalseScript::StartReloadEndParent);
   m.AnimationEvent("StopReloadFalse", &ReloadFalseScript::StopReloadFalse);
   m.AnimationEvent("StopBleeding", &ReloadFalseScript::StopBleeding);
+  m.AnimationEvent("Throw", &ReloadFalseScript::Throw);
+  m.AnimationEvent("GrenadeFalse", &ReloadFalseScript::GrenadeFalse);
+  m.AnimationEvent("GrenadeTrue", &ReloadFalseScript::GrenadeTrue);
+  m.AnimationEvent("CheckGrenadeCountParent", &ReloadFalseScript::CheckGrenadeCountParent);
+  m.AnimationEvent("ChangeHealParent", &ReloadFalseScript::ChangeHealParent);
+  m.AnimationEvent("SyringrAnimFalseParent", &ReloadFalseScript::SyringrAnimFalseParent);
   DeclareSteps(m, std::make_index_sequence<static_cast<size_t>(Player::kReloadParts)>());
   DeclareQuickSteps(m, std::make_index_sequence<static_cast<size_t>(Player::kQuickReloadParts)>());
 }
@@ -68,6 +74,12 @@ BL_RELAY(ShotgunReloadEndFalseParent, ShotgunReloadEndFalse)
 BL_RELAY(StartReloadEndParent, StartReloadEnd)
 BL_RELAY(StopReloadFalse, StopReload)
 BL_RELAY(StopBleeding, StopBleeding)
+BL_RELAY(Throw, ThrowGrenade)
+BL_RELAY(GrenadeFalse, GrenadeSetFalse)
+BL_RELAY(GrenadeTrue, GrenadeSetTrue)
+BL_RELAY(CheckGrenadeCountParent, CheckGrenadeCount)
+BL_RELAY(ChangeHealParent, ChangeHeal)
+BL_RELAY(SyringrAnimFalseParent, SyringrAnimFalse)
 #undef BL_RELAY
 
 template <int N>

@@ -25,6 +25,12 @@ class ReloadFalseScript : public Component {
   void StartReloadEndParent();
   void StopReloadFalse();
   void StopBleeding();
+  void Throw();
+  void GrenadeFalse();
+  void GrenadeTrue();
+  void CheckGrenadeCountParent();
+  void ChangeHealParent();
+  void SyringrAnimFalseParent();
   // ReloadPart<n>Parent and QuickReloadPart<n>Parent.
   template <int N>
   void ReloadPartParent();

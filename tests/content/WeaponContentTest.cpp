@@ -93,7 +93,8 @@ const Params kArmsTube{{{"reload", T::Bool},
                         {"equip", T::Bool},
                         {"reloadEnd", T::Trigger}}};
 const Params kGunTube{{{"shoot", T::Bool}}};
-const Params kArmsOnly{{{"equip", T::Bool}}};
+const Params kArmsGrenade{{{"equip", T::Bool}, {"ready", T::Trigger}, {"throw", T::Bool}}};
+const Params kArmsSyringe{{{"equip", T::Bool}, {"use", T::Bool}}};
 
 struct Weapons : ::testing::Test {
   std::unique_ptr<World> world;
@@ -265,7 +266,7 @@ TEST_F(Weapons, EachControllerHasTheParametersAndEventsItsWeaponNeeds) {
     ASSERT_NE(armsController, nullptr);
     const AnimatorController& arms = *armsController;
     if (gun.weaponType != WeaponType::gun) {
-      ExpectParameters(arms, kArmsOnly);
+      ExpectParameters(arms, gun.weaponType == WeaponType::grenade ? kArmsGrenade : kArmsSyringe);
       EXPECT_FALSE(gun.gunAnim);
       continue;
     }

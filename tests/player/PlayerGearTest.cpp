@@ -1,0 +1,116 @@
+// Grenades, chem lights and night vision on the game's own character in an offline mission.
+#include <gtest/gtest.h>
+
+#include "app/ClientSession.h"
+#include "core/GameManager.h"
+#include "platform/input/Input.h"
+#include "player/Gun.h"
+#include "player/Player.h"
+
+namespace bl::test {
+namespace {
+
+class OfflineMission : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SessionOptions options;
+    options.scene = "SUBURBAN HOUSE";
+    std::string error;
+    session = ClientSession::Start(options, nullptr, error);
+    ASSERT_TRUE(session) << error;
+    Seconds(0.5f);
+    SceneObject* o = world().FindWithTag("Player");
+    ASSERT_NE(o, nullptr);
+    player = o->GetComponent<Player>();
+    ASSERT_NE(player, nullptr);
+  }
+  World& world() const { return session->world(1); }
+  void Seconds(float s) {
+    for (int f = 0; f < static_cast<int>(s * 60.f); ++f) session->Step();
+  }
+  void Tap(KeyCode key) {
+    Input::Of(world()).PressKey(key);
+    session->Step();
+    Input::Of(world()).ReleaseKey(key);
+  }
+  Gun& Entry(size_t i) const { return *player->gunsInInventory.at(i)->GetComponent<Gun>(); }
+
+  std::unique_ptr<ClientSession> session;
+  Player* player = nullptr;
+};
+
+TEST_F(OfflineMission, EachThrowTakesAGrenadeAndTheLastGoesBackToTheWeaponBefore) {
+  Gun& flash = Entry(3);
+  ASSERT_EQ(flash.gunName, "FLASH");
+  flash.grenadeCount = 2;
+  Tap(KeyCode::Alpha2);  // the pistol, so that "before" is not entry 0
+  Seconds(1.2f);
+  Tap(KeyCode::Alpha4);
+  Seconds(1.2f);
+  ASSERT_EQ(player->currentIndex, 3);
+  ASSERT_EQ(player->lastIndex, 1);
+
+  Tap(KeyCode::Mouse0);
+  Seconds(1.5f);  // the throw clip: in the hand, release, the next one, the count check
+  EXPECT_EQ(flash.grenadeCount, 1);
+  EXPECT_EQ(player->currentIndex, 3);  // one left: the grenade stays in hand
+  EXPECT_TRUE(flash.currentGrenade->activeSelf());
+
+  Tap(KeyCode::Mouse0);
+  Seconds(2.f);
+  EXPECT_EQ(flash.grenadeCount, 0);
+  EXPECT_EQ(player->currentIndex, 1);  // back to the pistol
+  Tap(KeyCode::Alpha4);                // and none left to select
+  Seconds(1.f);
+  EXPECT_EQ(player->currentIndex, 1);
+}
+
+TEST_F(OfflineMission, ATouchThrowBlocksTheNextForItsTime) {
+  Entry(3).grenadeCount = 3;
+  Tap(KeyCode::Alpha4);
+  Seconds(1.2f);
+  player->ShootMobile();
+  player->ShootMobile();  // still throwing
+  EXPECT_TRUE(player->throwing);
+  EXPECT_EQ(Entry(3).grenadeCount, 2);
+  Seconds(1.4f);
+  EXPECT_FALSE(player->throwing);
+  player->ShootMobile();
+  EXPECT_EQ(Entry(3).grenadeCount, 1);
+}
+
+TEST_F(OfflineMission, ChemLightsDropOnePerHalfSecondAndStay) {
+  auto lights = [&] {
+    size_t n = 0;
+    for (const auto& o : world().objects()) n += !o->destroyed() && o->name() == "ChemLight";
+    return n;
+  };
+  Tap(KeyCode::G);
+  Tap(KeyCode::G);  // within the cooldown
+  EXPECT_EQ(lights(), 1u);
+  Seconds(0.6f);
+  Tap(KeyCode::G);
+  Seconds(5.f);
+  EXPECT_EQ(lights(), 2u);
+}
+
+TEST_F(OfflineMission, NightVisionRunsItsBatteryFlatAndThenStaysOff) {
+  GameManager* gm = GameManager::instance(world());
+  ASSERT_NE(gm, nullptr);
+  player->nvBattery = 100.f;
+  player->nvDepletion = 2.f;
+  player->NightVision();
+  ASSERT_TRUE(player->isNvActive);
+  EXPECT_TRUE(gm->postEffectsNVG && gm->postEffectsNVG->activeSelf());
+  Seconds(49.f);
+  EXPECT_TRUE(player->isNvActive);
+  Seconds(1.5f);
+  EXPECT_FALSE(player->isNvActive);
+  EXPECT_FALSE(player->canActivateNV);
+  ASSERT_TRUE(gm->postEffectsNVG);
+  player->NightVision();  // a press flips the flag, but the goggles stay dark
+  EXPECT_FALSE(gm->postEffectsNVG->activeSelf());
+}
+
+}  // namespace
+}  // namespace bl::test
