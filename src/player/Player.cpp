@@ -356,6 +356,11 @@ GameManager* Player::manager() const { return GameManager::instance(world()); }
 
 Gun* Player::CurrentGun() const { return currentGun.get(); }
 
+const std::string* Player::PickOne(const std::vector<std::string>& clips) {
+  if (clips.empty()) return nullptr;
+  return &clips[static_cast<size_t>(world().random().Range(0, static_cast<int>(clips.size())))];
+}
+
 // ---------------------------------------------------------------------------------------------
 // Creation, every copy.
 

@@ -359,6 +359,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   // ---- Player.cpp ----
   net::NetworkView* view() const;
   GameManager* manager() const;
+  // One of the clips, each as likely; null for none.
+  const std::string* PickOne(const std::vector<std::string>& clips);
   void ApplyGear();
   void HideOwnBody();
   void HideForRemoteCopy();
@@ -383,6 +385,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void AimPointOfBody();
   void ThirdPersonParameters();
   void FootRayAndFootsteps();
+  void FootRay();
+  void ChooseFootstepClip();
   const std::vector<std::string>& FootstepClipsHere();
   void RequestJump();
   void ToggleCrouch();

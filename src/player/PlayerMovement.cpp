@@ -418,19 +418,23 @@ void Player::ThirdPersonParameters() {
 
 // ---- footsteps ----
 
-void Player::FootRayAndFootsteps() {
-  World& w = world();
-  Transform& body = gameObject().transform();
+void Player::FootRay() {
   float length = 0.5f;
   if (PlayerCollider) length += PlayerCollider->bounds().extents().y;
-  terrainHit = PhysicsWorld::Of(w).Raycast(body.position(), {0.f, -1.f, 0.f}, length);
+  terrainHit = PhysicsWorld::Of(world()).Raycast(gameObject().transform().position(), {0.f, -1.f, 0.f}, length);
   isOnTerrain = terrainHit && terrainHit->collider && terrainHit->gameObject().CompareTag(tags::kTerrain);
+}
 
+void Player::ChooseFootstepClip() {
+  if (const std::string* clip = PickOne(FootstepClipsHere())) currentFootStepClip = *clip;
+}
+
+void Player::FootRayAndFootsteps() {
+  FootRay();
   if (!grounded() || !moving || !characterController) return;
-  distanceCovered += glm::length(characterController->velocity()) * w.time().deltaTime * modifier;
+  distanceCovered += glm::length(characterController->velocity()) * world().time().deltaTime * modifier;
   if (distanceCovered <= 1.f) return;
-  const auto& clips = FootstepClipsHere();
-  if (!clips.empty()) currentFootStepClip = clips[static_cast<size_t>(w.random().Range(0, static_cast<int>(clips.size())))];
+  ChooseFootstepClip();
   FootStepSoundRPC(kFootstepVolume);
   distanceCovered = 0.f;
 }
@@ -469,12 +473,8 @@ void Player::FootStepSoundNetwork(float volume) {
   if (!footStepAudioSource) return;
   // Only the owner chooses its clip; a remote copy picks one for the ground under itself.
   if (!IsMine()) {
-    float length = 0.5f + (PlayerCollider ? PlayerCollider->bounds().extents().y : 1.f);
-    terrainHit = PhysicsWorld::Of(world()).Raycast(gameObject().transform().position(), {0.f, -1.f, 0.f}, length);
-    isOnTerrain = terrainHit && terrainHit->gameObject().CompareTag(tags::kTerrain);
-    const auto& clips = FootstepClipsHere();
-    if (!clips.empty())
-      currentFootStepClip = clips[static_cast<size_t>(world().random().Range(0, static_cast<int>(clips.size())))];
+    FootRay();
+    ChooseFootstepClip();
   }
   if (currentFootStepClip.empty()) return;
   footStepAudioSource->PlayOneShot(currentFootStepClip, volume);

@@ -22,7 +22,9 @@ template <class C>
 void Show(const Ref<C>& c, bool on) {
   if (c) c->gameObject().SetActive(on);
 }
-float Fill(int32_t rounds, int32_t size) { return size > 0 ? static_cast<float>(rounds) / static_cast<float>(size) : 0.f; }
+float Fill(int32_t rounds, int32_t size) {
+  return size > 0 ? static_cast<float>(rounds) / static_cast<float>(size) : 0.f;
+}
 }  // namespace
 
 // ---- inputs ----

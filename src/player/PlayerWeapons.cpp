@@ -197,7 +197,8 @@ void Player::EnableTpsWeapon(int32_t cIndex, int32_t lIndex) {
     if (Gun* c = GunOf(*now); c && c->tpsGun) c->tpsGun->SetActive(true);
   if (!IsMine()) return;
   if (auto* service = net::NetworkService::Of(world()); service && service->InRoom())
-    service->SetLocalProperties({{std::string(props::kCIndex), currentIndex}, {std::string(props::kLIndex), lastIndex}});
+    service->SetLocalProperties(
+        {{std::string(props::kCIndex), currentIndex}, {std::string(props::kLIndex), lastIndex}});
 }
 
 void Player::OnPlayerPropertiesUpdate(const net::MemberInfo& member, const net::Properties& changed) {
@@ -271,8 +272,13 @@ Sequence Player::AimSequence(bool wasAiming) {
   Ref<Gun> gun(*g);
   canAim = false;
   Invoke("PlayAimSound", 0.08f);
-  const glm::vec3 aimPosition = At(gun->aimPositionOffsets, gun->aimIndex) ? gun->aimPositionOffsets[static_cast<size_t>(gun->aimIndex)] : glm::vec3(0.f);
-  const glm::vec3 aimRotation = At(gun->aimRotationOffsets, gun->aimIndex) ? gun->aimRotationOffsets[static_cast<size_t>(gun->aimIndex)] : glm::vec3(0.f);
+  // The chosen sight's pose; a sight the gun has no pose for aims from the hip pose.
+  auto sightPose = [&](const std::vector<glm::vec3>& poses) {
+    const glm::vec3* pose = At(poses, gun->aimIndex);
+    return pose ? *pose : glm::vec3(0.f);
+  };
+  const glm::vec3 aimPosition = sightPose(gun->aimPositionOffsets);
+  const glm::vec3 aimRotation = sightPose(gun->aimRotationOffsets);
   SceneObject* pivot = aimPivot.get();
   if (wasAiming) {
     aimEntryPositionOffset = aimPosition;
@@ -280,7 +286,8 @@ Sequence Player::AimSequence(bool wasAiming) {
     const float duration = gun->aimBackAnimDuration;
     for (float elapsed = 0.f; elapsed <= duration; elapsed += world().time().deltaTime) {
       float f = Fraction(elapsed, duration);
-      SetPose(pivot, math::Lerp(aimEntryPositionOffset, glm::vec3(0.f), f), math::Lerp(aimEntryRotationOffset, glm::vec3(0.f), f));
+      SetPose(pivot, math::Lerp(aimEntryPositionOffset, glm::vec3(0.f), f),
+              math::Lerp(aimEntryRotationOffset, glm::vec3(0.f), f));
       co_await nextFrame();
     }
     SetPose(pivot, glm::vec3(0.f), glm::vec3(0.f));
@@ -304,7 +311,8 @@ Sequence Player::AimSequence(bool wasAiming) {
   const float duration = gun->aimAnimDuration;
   for (float elapsed = 0.f; elapsed <= duration; elapsed += world().time().deltaTime) {
     float f = Fraction(elapsed, duration);
-    SetPose(pivot, math::Lerp(aimEntryPositionOffset, aimPosition, f), math::Lerp(aimEntryRotationOffset, aimRotation, f));
+    SetPose(pivot, math::Lerp(aimEntryPositionOffset, aimPosition, f),
+            math::Lerp(aimEntryRotationOffset, aimRotation, f));
     co_await nextFrame();
   }
   SetPose(pivot, aimPosition, aimRotation);
@@ -501,7 +509,8 @@ void Player::HitTable(const RaycastHit& hit, float damage, bool penetration) {
     if (!o.CompareTag(zone.tag)) continue;
     if (auto* body = o.GetComponent<BodyCollider>()) {
       if (body->hostile && !body->hostile2) {
-        if (auto* ai = dynamic_cast<HostileShotReceiver*>(body->ai.get())) ai->TakeDamageRPC(damage * zone.plainHostile);
+        if (auto* ai = dynamic_cast<HostileShotReceiver*>(body->ai.get()))
+          ai->TakeDamageRPC(damage * zone.plainHostile);
       } else if (body->hostile2) {
         if (auto* ai = dynamic_cast<AdvancedHostileShotReceiver*>(body->aIUltimate.get()))
           ai->TakeDamageRPC(damage * zone.advancedHostile, gameObject());
@@ -537,7 +546,8 @@ void Player::HitTable(const RaycastHit& hit, float damage, bool penetration) {
 
 void Player::PlaceEffect(std::string_view tag, const RaycastHit& hit, SceneObject* parent) {
   SceneObject* decal = tag == pooltags::kBloodFlow ? fleshImpactDecal.get() : woodImpactDecal.get();
-  glm::quat rotation = math::LookRotation(hit.normal) * (decal ? decal->transform().rotation() : glm::quat(1.f, 0.f, 0.f, 0.f));
+  const glm::quat turn = decal ? decal->transform().rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
+  const glm::quat rotation = math::LookRotation(hit.normal) * turn;
   SceneObject* effect =
       MyPooler::ObjectPooling::Instance(world()).GetFromPool(tag, hit.point + hit.normal * 0.0001f, rotation);
   if (effect && parent) effect->transform().SetParent(&parent->transform(), true);
@@ -585,9 +595,8 @@ void Player::GunShootNetwork() {
 
 void Player::PlayCasingSound() {
   Gun* gun = CurrentGun();
-  if (!gun || !gun->hasCasing || gun->casingClips.empty() || !gunAudioSource) return;
-  const auto& clip = gun->casingClips[static_cast<size_t>(world().random().Range(0, static_cast<int>(gun->casingClips.size())))];
-  gunAudioSource->PlayOneShot(clip);
+  if (!gun || !gun->hasCasing || !gunAudioSource) return;
+  if (const std::string* clip = PickOne(gun->casingClips)) gunAudioSource->PlayOneShot(*clip);
 }
 
 void Player::PlayAimSound() {

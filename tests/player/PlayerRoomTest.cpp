@@ -64,6 +64,14 @@ TEST_F(TwoPlayers, EachSeesTheOthersMovementAndPeeks) {
   Seconds(0.5f);
   const glm::vec3 end = walker.gameObject().transform().position();
   ASSERT_GT(glm::distance(start, end), 1.f);
+  // Every footstep is heard on the other client too, picked there for the ground under the copy.
+  auto footsteps = [&](int client) {
+    int n = 0;
+    for (const auto& e : AudioLog::Of(session->world(client)).entries()) n += e.clip.rfind("Footstep", 0) == 0;
+    return n;
+  };
+  EXPECT_GT(footsteps(1), 0);
+  EXPECT_EQ(footsteps(2), footsteps(1));
   EXPECT_LT(glm::distance(copy.gameObject().transform().position(), end), 0.05f);
   EXPECT_NEAR(copy.gameObject().transform().eulerAngles().y, walker.gameObject().transform().eulerAngles().y, 0.5f);
 
