@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "core/GameManager.h"
-#include "core/RemoteCalls.h"
 #include "core/SettingsKeys.h"
 #include "core/SettingsService.h"
-#include "core/StartUpInventory.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Log.h"
@@ -19,7 +17,6 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/SightSensor.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PostProcessVolume.h"
 #include "platform/render/SkinnedMeshRenderer.h"
