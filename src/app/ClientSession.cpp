@@ -9,6 +9,7 @@
 #include "app/Console.h"
 #include "app/StoreCommands.h"
 #include "app/WorldCommands.h"
+#include "core/OfflineCheck.h"
 #include "core/RemoteCalls.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/net/Hub.h"
@@ -143,7 +144,7 @@ bool ClientSession::LoadStartScene(const SessionOptions& options, std::string& e
     if (*level != scenes.buildList().front().name) {
       net::NetworkService& service = Service(world(1));
       service.SetOfflineMode(true);
-      service.CreateRoom("OfflineRoom", {});
+      service.CreateRoom(OfflineCheck::kOfflineRoom, {});
     }
     if (auto failure = scenes.LoadScene(*level)) {
       error = *failure;

@@ -22,7 +22,7 @@ void OfflineCheck::ConnectOnline() {
 }
 
 void OfflineCheck::CreateRoomQuick() {
-  if (auto* s = net::NetworkService::Of(world())) s->CreateRoom("OfflineRoom", {});
+  if (auto* s = net::NetworkService::Of(world())) s->CreateRoom(kOfflineRoom, {});
 }
 
 void OfflineCheck::OfflineLeaveRoom() {

@@ -1,6 +1,7 @@
 #pragma once
 // The menu's way into a level without a server: offline mode, the local room, the level.
 #include <string>
+#include <string_view>
 
 #include "platform/engine/World.h"
 
@@ -9,6 +10,8 @@ namespace bl {
 class OfflineCheck : public Component {
   BL_COMPONENT(OfflineCheck, Component)
  public:
+  // The local room every offline mission is played in.
+  static constexpr std::string_view kOfflineRoom = "OfflineRoom";
   static void DeclareMethods(MethodRegistrar<OfflineCheck>& m);
   void Visit(FieldVisitor& v) override {
     Super::Visit(v);

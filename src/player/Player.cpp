@@ -465,12 +465,9 @@ void Player::HideForRemoteCopy() {
 }
 
 void Player::ShowToSpectator() {
+  // The spectator sees this character as its owner does.
   if (cameraParent) cameraParent->SetActive(true);
-  for (size_t i = 0; i < 4 && i < gunsInInventory.size(); ++i)
-    if (SceneObject* o = gunsInInventory[i].get())
-      if (auto* gun = o->GetComponent<Gun>()) SetTpsRenderer(*gun, false);
-  for (const auto& r : playerTpsMeshesToDisable) Hide(r.get());
-  for (const auto& r : playerTpsSkinnedMeshesToDisable) Hide(r.get());
+  HideOwnBody();
   if (Gun* gun = CurrentGun()) SetFpsRenderers(*gun, true);
 }
 

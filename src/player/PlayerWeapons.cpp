@@ -387,10 +387,8 @@ void Player::Shoot() {
                                             : gun->timeBetweenNextShot);
   if (gun->IsMagazineWeapon()) {
     if (gun->RoundsInMagazine() > 0) {
-      int32_t& rounds = gun->mags[static_cast<size_t>(gun->index)];
-      rounds -= 1;
-      if (const auto* picture = At(mags, gun->index); picture && *picture && gun->magazineSize > 0)
-        (*picture)->SetFillAmount(static_cast<float>(rounds) / static_cast<float>(gun->magazineSize));
+      gun->mags[static_cast<size_t>(gun->index)] -= 1;
+      RefreshMagazinePictures(*gun);
     }
   } else if (ammoText1) {
     ammoText1->text = std::to_string(gun->shotGunHoldAmmo);

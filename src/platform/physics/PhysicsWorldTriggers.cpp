@@ -62,12 +62,13 @@ void PhysicsWorld::UpdateTriggers() {
   for (Collider* t : colliders_) {
     if (!t->registeredTrigger_ || !t->inBroadphase_) continue;
     const Bounds box = t->bounds();
+    const Component* tMover = mover(*t);
     auto visit = [&](const btBroadphaseProxy* proxy) {
       ForEachCollider(proxy, [&](Collider& o) {
         if (&o == t || !o.shape_ || &o.gameObject() == &t->gameObject()) return;
         if (o.registeredTrigger_ && o.creationIndex() < t->creationIndex()) return;  // found from o's side
         if (!moves(*t) && !moves(o)) return;
-        if (const Component* m = mover(*t); m && m == mover(o)) return;
+        if (tMover && tMover == mover(o)) return;
         if (!Overlaps(*t, o)) return;
         const bool tFirst = t->creationIndex() < o.creationIndex();
         Collider* a = tFirst ? t : &o;
