@@ -92,6 +92,7 @@ void GameManager::Awake() {
   World& w = world();
   if (!instance(w)) w.SetInstance(this);
   if (auto* s = service()) subscription_ = s->AddCallbacks(*this);
+  rpc::CheckHasView(*this, "its start-of-level removals remove nothing and votes reach no other client");
 
   if (!startUpInventory) startUpInventory = StartUpInventory::instance(w);
   if (startUpInventory) noOfCharges = startUpInventory->noOfCharges;
@@ -193,7 +194,7 @@ void GameManager::VoteIncreaseNetwork() { ++votes; }
 
 void GameManager::SpectatePlayer() {
   auto* view = gameObject().GetComponent<net::NetworkView>();
-  if (view && !view->isMine()) return;
+  if (!view || !view->isMine()) return;
   SceneObject* first = world().FindWithTag(tags::kPlayer);
   auto* character = first ? first->GetComponent<MissionCharacter>() : nullptr;
   if (!character || !character->IsAlive()) return;
@@ -272,12 +273,8 @@ void GameManager::ExitButton_OnClick() {
   net::NetworkService* s = service();
   if (!s || !s->InRoom()) return;
   if (s->IsMasterClient() && s->members().size() >= 2) return MigrateMaster();
-  // This client's characters go on every client, then the client leaves.
-  std::vector<net::NetworkView*> mine;
-  for (SceneObject* p : world().FindAllWithTag(tags::kPlayer))
-    if (auto* view = p->GetComponent<net::NetworkView>(); view && !view->isSceneView() && view->isMine())
-      mine.push_back(view);
-  for (net::NetworkView* view : mine) s->Destroy(*view);
+  // What this client created (its character, its grenades) goes on every client, then it leaves.
+  s->DestroyOwnObjects();
   s->LeaveRoom();
   if (s->offlineMode())
     ChangeScene(0);  // offline there is no connection to lose

@@ -1,5 +1,6 @@
 #include "core/MatchManager.h"
 
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/net/NetworkService.h"
 
@@ -12,7 +13,9 @@ void MatchManager::Awake() {
 void MatchManager::Start() {
   auto* service = net::NetworkService::Of(world());
   if (service && service->IsConnected()) return;
-  if (auto* scenes = SceneManager::Of(world())) scenes->LoadScene(0);
+  // Not connected: back to the menu.
+  if (auto* scenes = SceneManager::Of(world()))
+    if (auto failure = scenes->LoadScene(0)) log::Error("{}", *failure);
 }
 
 }  // namespace bl

@@ -14,6 +14,7 @@ void PlayerSpawner::DeclareMethods(MethodRegistrar<PlayerSpawner>& m) {
 
 void PlayerSpawner::Awake() {
   if (!instance(world())) world().SetInstance(this);
+  rpc::CheckHasView(*this, "no member gets a character");
 }
 
 void PlayerSpawner::Start() {
@@ -33,10 +34,13 @@ void PlayerSpawner::SpawnPlayer() {
       log::Warn("The spawner \"{}\" has no spawn points; member {} starts at the spawner.", gameObject().path(), i);
     } else {
       // Fewer points than members: the points are shared out again from the first.
-      SceneObject* point = spawnPoints[i % spawnPoints.size()].get();
-      if (point) {
+      const size_t n = i % spawnPoints.size();
+      if (SceneObject* point = spawnPoints[n].get()) {
         position = point->transform().position();
         rotation = point->transform().rotation();
+      } else {
+        log::Warn("The spawner \"{}\" has no object in spawnPoints[{}]; member {} starts at the spawner.",
+                  gameObject().path(), n, i);
       }
     }
     rpc::SendTo<BL_CALL(PlayerSpawner, SpawnPlayerRPC)>(view, members[i].actor, position, rotation);

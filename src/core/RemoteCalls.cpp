@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/net/NetworkView.h"
+
 namespace bl::rpc {
 namespace {
 
@@ -172,6 +176,13 @@ std::vector<std::string_view> UncheckedCallClasses(std::span<const ComponentType
 std::vector<std::string_view> UncheckedCallClasses(const ComponentRegistry& registry) {
   const std::vector<const ComponentType*> types = registry.All();
   return UncheckedCallClasses(types);
+}
+
+bool CheckHasView(const Component& component, std::string_view consequence) {
+  if (component.gameObject().GetComponent<net::NetworkView>()) return true;
+  log::Error("{} on \"{}\" has no NetworkView, so {}.", component.type().name(), component.gameObject().path(),
+             consequence);
+  return false;
 }
 
 }  // namespace bl::rpc

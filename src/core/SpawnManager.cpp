@@ -7,6 +7,7 @@ namespace bl {
 
 void SpawnManager::Awake() {
   if (!instance(world())) world().SetInstance(this);
+  rpc::CheckHasView(*this, "its spawn index never moves and it hands out no spawn point");
 }
 
 SceneObject* SpawnManager::GetSpawnPoint() {

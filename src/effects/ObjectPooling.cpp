@@ -6,6 +6,7 @@
 
 #include "effects/GenericObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/engine/TemplateLibrary.h"
 
 namespace bl::MyPooler {
@@ -46,8 +47,18 @@ void ObjectPooling::Awake() {
     SceneObject* root = &gameObject();
     while (root->parent()) root = root->parent();
     root->SetKeepAcrossScenes(true);
+    // Effects handed out stick to the objects they hit; before those go with their scene,
+    // every pool takes its objects back.
+    if (auto* scenes = SceneManager::Of(world()))
+      unloadingHook_ = scenes->AddUnloadingHook([this] {
+        for (const auto& entry : activeObjects) ResetPool(entry.first);
+      });
   }
   CreatePools();
+}
+
+void ObjectPooling::OnDestroy() {
+  if (auto* scenes = SceneManager::Of(world()); scenes && unloadingHook_) scenes->RemoveUnloadingHook(unloadingHook_);
 }
 
 void ObjectPooling::CreatePools() {
@@ -65,16 +76,16 @@ void ObjectPooling::CreatePools() {
       continue;
     }
     if (poolDictionary.contains(p.tag)) continue;  // built by an earlier call
-    if (p.amount < 0)
-      log::Error("ObjectPooling on \"{}\": pools[{}] (\"{}\") has \"amount\" {}; it must be 0 or more, so the pool "
-                 "starts empty.",
-                 gameObject().path(), i, p.tag, p.amount);
+    if (p.amount < 0 || p.amount > kMaxAmount)
+      log::Error("ObjectPooling on \"{}\": pools[{}] (\"{}\") has \"amount\" {}; it must be 0 to {}, so the pool "
+                 "starts with {}.",
+                 gameObject().path(), i, p.tag, p.amount, kMaxAmount, std::clamp(p.amount, 0, kMaxAmount));
 
     SceneObject& holder = world().CreateObject(p.tag + "_Pool", &gameObject());
     parents[p.tag] = holder;
     activeObjects[p.tag];
     std::deque<Ref<SceneObject>> queue;
-    for (int32_t n = 0; n < p.amount; ++n) {
+    for (int32_t n = 0, amount = std::clamp(p.amount, 0, kMaxAmount); n < amount; ++n) {
       SceneObject* copy = MakeCopy(p, holder);
       if (!copy) break;
       queue.emplace_back(*copy);

@@ -62,6 +62,9 @@ class ObjectPooling : public Component {
   size_t ReadyCount(std::string_view tag) const;
   size_t ActiveCount(std::string_view tag) const;
 
+  // More than this many objects in one pool at start is a typo, held to the limit.
+  static constexpr int32_t kMaxAmount = 10000;
+
   bool isDebug = false;
   bool shouldDestroyOnLoad = false;
   int32_t extensionSize = 0;  // objects created by extension so far, all pools together
@@ -81,6 +84,7 @@ class ObjectPooling : public Component {
 
  protected:
   void Awake() override;
+  void OnDestroy() override;
 
  private:
   const Pool* FindPool(std::string_view tag) const;
@@ -88,6 +92,7 @@ class ObjectPooling : public Component {
   void DebugLog(std::string_view message) const;
 
   std::set<std::string, std::less<>> reportedTemplates_;  // tags whose template error was logged
+  uint64_t unloadingHook_ = 0;
 };
 
 }  // namespace bl::MyPooler

@@ -150,8 +150,9 @@ const std::string& Gun::CatalogueName() const {
 
 std::string Gun::Problem() const {
   const std::string who = fmt::format("Gun on \"{}\"", gameObject().path());
-  if (magazineSize < 0 || noOfmags < 0)
-    return fmt::format("{}: magazineSize ({}) and noOfmags ({}) cannot be negative.", who, magazineSize, noOfmags);
+  if (magazineSize < 0 || noOfmags < 0 || magazineSize > kMaxMagazineSize || noOfmags > kMaxMagazines)
+    return fmt::format("{}: magazineSize ({}) must be 0 to {} and noOfmags ({}) 0 to {}; they are held to those limits.",
+                       who, magazineSize, kMaxMagazineSize, noOfmags, kMaxMagazines);
   if (weaponType == WeaponType::gun && !(weaponRangeMin >= 0.f && weaponRangeMin < weaponRangeMax))
     return fmt::format("{}: weaponRangeMin ({}) must be at least 0 and below weaponRangeMax ({}).", who,
                        weaponRangeMin, weaponRangeMax);
@@ -189,10 +190,12 @@ void Gun::SetUpAtLoad() {
     else if (weaponType == WeaponType::gun)
       noOfmags = isPrimary ? loadout->noOfPMags : loadout->noOfSMags;
   }
+  magazineSize = std::clamp(magazineSize, 0, kMaxMagazineSize);
+  noOfmags = std::clamp(noOfmags, 0, kMaxMagazines);
   // Both kinds of ammunition are set up; the gun's reload kind decides which one it uses.
   shotGunTotalAmmo = magazineSize * noOfmags;
   shotGunHoldAmmo = magazineSize;
-  mags.insert(mags.end(), static_cast<size_t>(std::max(0, noOfmags)), magazineSize);
+  mags.insert(mags.end(), static_cast<size_t>(noOfmags), magazineSize);
   if (loadout && !nothing) {
     if (isPrimary)
       TakeAttachments(loadout->hasPrimaryFlashLight, loadout->hasPrimarySilencer, loadout->primarySight);

@@ -56,6 +56,9 @@ class Gun : public Component {
   float weaponRangeMax = 0.f;
   float weaponRangeMin = 0.f;
   float weaponRange = 0.f;
+  // Beyond these a template's counts are a typo, held to the limit.
+  static constexpr int32_t kMaxMagazineSize = 1000;
+  static constexpr int32_t kMaxMagazines = 100;
   int32_t magazineSize = 0;
   int32_t noOfmags = 0;
   float timeBetweenNextShot = 0.f;

@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "core/SettingsKeys.h"
 #include "core/SettingsService.h"
+#include "effects/ObjectPooling.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Log.h"
@@ -62,7 +63,9 @@ void Player::DeclareMethods(MethodRegistrar<Player>& m) {
                           {"VoteIncrease", &Player::VoteIncrease},
                           {"SetMissionPanelActive", &Player::SetMissionPanelActive},
                           {"ResumeGame", &Player::ResumeGame},
-                          {"Disconnect", &Player::Disconnect}})
+                          {"Disconnect", &Player::Disconnect},
+                          {"ExitButton_OnClick", &Player::ExitButton_OnClick},
+                          {"SpectatePlayer", &Player::SpectatePlayer}})
     m.Button(name, fn);
   m.Button("ChangeWeapon", &Player::ChangeWeapon);
   m.Button("ChangeScene", &Player::ChangeScene);
@@ -329,6 +332,7 @@ void Player::Visit(FieldVisitor& f) {
   f("endMissionPanelActive", endMissionPanelActive);
   f("gameOverPanelActive", gameOverPanelActive);
   f("missionFailPanel", missionFailPanel);
+  f("deathPanel", deathPanel);
   f("missionText", missionText);
   f("rating", rating);
   f("hostilesArrestedCount", hostilesArrestedCount);
@@ -366,6 +370,8 @@ void Player::Start() {
   if (!characterController) characterController = gameObject().GetComponent<CharacterController>();
   if (playerTpsAnim && !rifleAnimator.empty()) playerTpsAnim->SetController(rifleAnimator);
   movementStatus = PlayerMoveStatus::NotMoving;
+  // The effect pools are filled now, not in the frame of the first hit.
+  MyPooler::ObjectPooling::Instance(w);
 
   GameManager* gm = manager();
   if (gm) {
@@ -633,7 +639,8 @@ void Player::ReceiveState(std::span<const uint8_t> payload) {
 }
 
 void Player::FollowOwner() {
-  if (!hasRemotePose_) return;
+  // A copy that died here stays where it fell, whatever its owner's client decided.
+  if (!hasRemotePose_ || !isAlive) return;
   Transform& t = gameObject().transform();
   float k = std::clamp(remoteSmoothing * world().time().deltaTime, 0.f, 1.f);
   t.SetPosition(glm::mix(t.position(), remotePosition_, k));

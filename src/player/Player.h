@@ -147,6 +147,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void ShakeCameraOnBulletPassBy();
   // The end of the bleeding, raised by the syringe's animation; the vignette returns to rest.
   void StopBleeding();
+  // A gas grenade's screen effect ends early.
+  void DeActivateGasPostEffects();
 
   // ---- the end of a mission ----
   void EndMissionPanelActiveRPC();
@@ -158,6 +160,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void ResumeGame();
   void ChangeScene(int32_t sceneID);
   void Disconnect();
+  // The panels' buttons reach the mission manager through the character.
+  void ExitButton_OnClick();
+  void SpectatePlayer();
 
   void OnPlayerPropertiesUpdate(const net::MemberInfo& member, const net::Properties& changed) override;
 
@@ -339,6 +344,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   bool endMissionPanelActive = false;
   bool gameOverPanelActive = false;
   Ref<SceneObject> missionFailPanel;
+  Ref<SceneObject> deathPanel;  // shown to a dead player until the result panel comes
   Ref<Label> missionText, rating;
   Ref<Label> hostilesArrestedCount, hostilesKilledCount, weaponsSecuredCount, unAuthorizedForceCount;
   Ref<SceneObject> loadingScreen;
@@ -437,6 +443,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   // ---- PlayerHealth.cpp ----
   void DeathPresentation();
   Sequence BloodFade();
+  Sequence VignetteRise();
   Sequence VignetteReturn();
 
   // ---- PlayerMission.cpp ----

@@ -1,9 +1,12 @@
 // Damage, death, the blood overlay and the bleeding vignette.
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/GameManager.h"
 #include "core/RemoteCalls.h"
 #include "platform/anim/Animator.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/MathUtil.h"
 #include "platform/kits/CameraShaker.h"
 #include "platform/physics/CharacterController.h"
@@ -17,15 +20,27 @@ namespace bl {
 // Each client applies damage to its own copy when its own copy of the source decides a hit.
 void Player::TakeDamage(int32_t damage) {
   if (!isAlive) return;
+  if (damage < 0) {  // health never rises; only the console can ask for this
+    log::Warn("Player on \"{}\": TakeDamage needs 0 or more points, not {}; nothing happens.", gameObject().path(),
+              damage);
+    return;
+  }
   const glm::vec3 body = gameObject().transform().position();
   if (cameraShaker) cameraShaker->AddShake(damageShakeParams, body);
   if (heavyVest) damage = static_cast<int32_t>(heavyVestDamagePercentage / 100.f * static_cast<float>(damage));
-  health -= damage;
+  health = static_cast<int32_t>(std::max<int64_t>(int64_t{health} - damage, std::numeric_limits<int32_t>::min()));
   // The killing hit may leave a negative number; the next frame's clamp does not rewrite it.
   if (healthText) healthText->text = std::to_string(health);
   if (bloodEffect) bloodEffect->color.a = 1.f;
   StartSequence(BloodFade());
-  if (health > 0) return;
+  if (health > 0) {
+    // A wound that gets through bleeds until the syringe stops it.
+    if (damage > 0 && !bleeding) {
+      bleeding = true;
+      StartSequence(VignetteRise());
+    }
+    return;
+  }
 
   isAlive = false;
   if (characterController) characterController->SetEnabled(false);
@@ -44,6 +59,7 @@ void Player::DeathPresentation() {
   if (legs) legs->SetActive(false);
   if (characterController) characterController->SetEnabled(false);
   if (currentWeapon) currentWeapon->SetActive(false);
+  if (deathPanel && !gameOverPanelActive) deathPanel->SetActive(true);
 }
 
 Sequence Player::BloodFade() {
@@ -72,6 +88,21 @@ void Player::ShakeCameraOnBulletPassBy() {
 void Player::StopBleeding() {
   bleeding = false;
   StartSequence(VignetteReturn());
+}
+
+void Player::DeActivateGasPostEffects() {
+  if (GameManager* gm = manager()) gm->DisableGasPostEffects();
+}
+
+Sequence Player::VignetteRise() {
+  constexpr float kDuration = 10.f;
+  if (!postProcessVolume) co_return;
+  Ref<PostProcessVolume> volume = postProcessVolume;
+  for (float elapsed = 0.f; elapsed <= kDuration && bleeding; elapsed += world().time().deltaTime) {
+    if (!volume) co_return;
+    volume->vignetteIntensity = math::Lerp(0.3f, 0.7f, elapsed / kDuration);
+    co_await nextFrame();
+  }
 }
 
 Sequence Player::VignetteReturn() {

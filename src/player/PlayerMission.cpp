@@ -74,6 +74,7 @@ void Player::GameOverPanelNetwork() {
   const std::string letter = GameManager::Rating(accomplished, gm->unAuthorizedForce);
   if (rating) rating->text = letter;
   if (auto* store = SettingsService::StoreOf(world())) GameManager::StoreBestRating(*store, gm->ratingKey, letter);
+  if (deathPanel) deathPanel->SetActive(false);
   if (missionFailPanel) missionFailPanel->SetActive(true);
   // The world stops; the interface still answers.
   world().time().timeScale = 0.f;
@@ -89,6 +90,14 @@ void Player::ChangeScene(int32_t sceneID) {
 
 void Player::Disconnect() {
   if (GameManager* gm = manager()) gm->Disconnect();
+}
+
+void Player::ExitButton_OnClick() {
+  if (GameManager* gm = manager()) gm->ExitButton_OnClick();
+}
+
+void Player::SpectatePlayer() {
+  if (GameManager* gm = manager()) gm->SpectatePlayer();
 }
 
 }  // namespace bl

@@ -441,10 +441,8 @@ void Player::FootRayAndFootsteps() {
 
 const std::vector<std::string>& Player::FootstepClipsHere() {
   if (isOnTerrain && terrain) {
-    glm::vec3 p = gameObject().transform().position();
-    glm::vec3 origin = terrain->gameObject().transform().position();
-    posX = static_cast<int32_t>((p.x - origin.x) / terrain->size.x * static_cast<float>(terrain->alphamapResolution));
-    posZ = static_cast<int32_t>((p.z - origin.z) / terrain->size.z * static_cast<float>(terrain->alphamapResolution));
+    // A terrain the loader found broken has no cells and reads nothing.
+    if (!terrain->CellAt(gameObject().transform().position(), posX, posZ)) posX = posZ = -1;
     if (textureValues.size() < 7) textureValues.resize(7, 0.f);
     // A terrain with fewer layers reads nothing on the missing ones.
     for (int layer = 0; layer < 7; ++layer)

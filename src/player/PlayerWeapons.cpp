@@ -129,6 +129,7 @@ void Player::ChangeWeapon(int32_t index) {
 }
 
 void Player::SwitchWeapon() {
+  if (!isAlive) return;  // died during the holster: nothing comes back into the hands
   const Ref<SceneObject>* entry = At(gunsInInventory, currentIndex);
   if (!entry || !*entry) return;
   if (currentWeapon) currentWeapon->SetActive(false);
@@ -216,6 +217,8 @@ Sequence Player::HolsterSequence(Gun& gun) {
   Ref<Gun> keep(gun);
   const glm::vec3 position = gun.unEquipPosition, rotation = gun.unEquipRotation;
   const float duration = gun.unEquipDuration;
+  // The holster is a pose, not an arms clip, so no clip event can raise its sound.
+  PlayUnEquipSound();
   for (float elapsed = 0.f; elapsed <= duration; elapsed += world().time().deltaTime) {
     float f = Fraction(elapsed, duration);
     if (keep) SetPose(keep->unEquipPivot.get(), position * f, rotation * f);
@@ -251,7 +254,8 @@ void Player::AimMobile() {
 
 void Player::ToggleAim() {
   Gun* gun = CurrentGun();
-  if (!gun || isWallDetected || isJumping || !gun->hasAim || !canAim || reloading ||
+  // No aiming while a weapon goes away or comes out: the next one would come out aimed.
+  if (!gun || isWallDetected || isJumping || !gun->hasAim || !canAim || reloading || holster ||
       gun->weaponType == WeaponType::grenade)
     return;
   // The sequence sees the value before the flip.

@@ -83,10 +83,18 @@ TEST_F(PoolerAcrossScenes, IsBuiltFromDataKeptAcrossLoadsAndRemadeOnDemand) {
     EXPECT_EQ(effect->GetComponent<GenericObject>()->poolTag, tag);
   }
   SceneObject* wood = pooler.activeObjects.at("WoodImpact").front().get();
+  // Stuck to something of the scene, as an impact on a door is.
+  Ref<SceneObject> stuck(*pooler.activeObjects.at("ConcreteImpact").front());
+  stuck->transform().SetParent(&world.Find("Menu")->transform(), true);
+  const size_t ready = pooler.ReadyCount("ConcreteImpact");
 
   ASSERT_EQ(scenes.LoadScene("House"), std::nullopt);
   EXPECT_EQ(world.FindAny("Menu"), nullptr);
   EXPECT_EQ(ObjectPooling::Live(world), &pooler);
+  ASSERT_TRUE(stuck);  // taken back before the old scene went
+  EXPECT_FALSE(stuck->activeSelf());
+  EXPECT_EQ(stuck->parent(), pooler.parents.at("ConcreteImpact").get());
+  EXPECT_EQ(pooler.ReadyCount("ConcreteImpact"), ready + 1);
   for (int i = 0; i < 180; ++i) world.Step();
   EXPECT_FALSE(wood->activeSelf());
   EXPECT_EQ(pooler.ActiveCount("WoodImpact"), 0u);

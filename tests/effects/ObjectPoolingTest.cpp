@@ -174,18 +174,22 @@ TEST_F(Pools, ResetOnePoolOrEveryHandedOutPooledObject) {
 TEST_F(Pools, BadPoolDefinitionsAreReportedOnceAndLoseNothingElse) {
   LogCapture log;
   ObjectPooling& pooler = MakePooler(
-      {Def("Sparks", "Spark", 1), Def("Sparks", "Plain", 4), Def("Ghost", "Missing", 2), Def("Neg", "Spark", -1)}, false);
+      {Def("Sparks", "Spark", 1), Def("Sparks", "Plain", 4), Def("Ghost", "Missing", 2), Def("Neg", "Spark", -1),
+       Def("Typo", "Plain", 2000000000)},
+      false);
   EXPECT_EQ(pooler.ReadyCount("Sparks"), 1u);
   EXPECT_EQ(pooler.parents.at("Sparks")->transform().children()[0]->gameObject().name(), "Spark");
   EXPECT_EQ(pooler.GetFromPool("Ghost", {}, {}), nullptr);
   EXPECT_EQ(pooler.GetFromPool("Ghost", {}, {}), nullptr);
   EXPECT_EQ(pooler.extensionSize, 0);
   EXPECT_NE(pooler.GetFromPool("Neg", {}, {}), nullptr);  // starts empty, then grows
+  EXPECT_EQ(pooler.ReadyCount("Typo"), static_cast<size_t>(ObjectPooling::kMaxAmount));
   const auto lines = log.Warnings();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find("pools[1] repeats the tag \"Sparks\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("the pool \"Ghost\" names the template \"Missing\" in \"prefab\""), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("pools[3] (\"Neg\") has \"amount\" -1"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("it must be 0 to 10000, so the pool starts with 10000"), std::string::npos) << lines[3];
 }
 
 TEST_F(Pools, TheLastPoolerCreatedIsTheLiveOneAndIsKeptUnlessAskedNot) {

@@ -3,7 +3,11 @@
 
 #include "app/ClientSession.h"
 #include "core/GameManager.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/net/NetworkService.h"
+#include "platform/render/PostProcessVolume.h"
+#include "platform/ui/Button.h"
 #include "player/Gun.h"
 #include "player/Player.h"
 
@@ -110,6 +114,47 @@ TEST_F(OfflineMission, NightVisionRunsItsBatteryFlatAndThenStaysOff) {
   ASSERT_TRUE(gm->postEffectsNVG);
   player->NightVision();  // a press flips the flag, but the goggles stay dark
   EXPECT_FALSE(gm->postEffectsNVG->activeSelf());
+}
+
+TEST_F(OfflineMission, AWoundBleedsUntilTheSyringeStopsItAndTheGunComesBack) {
+  ASSERT_TRUE(player->postProcessVolume);
+  const PostProcessVolume& volume = *player->postProcessVolume;
+  player->TakeDamage(-40);  // refused: health never rises
+  EXPECT_EQ(player->health, 100);
+  EXPECT_FALSE(player->bleeding);
+
+  player->TakeDamage(10);
+  EXPECT_TRUE(player->bleeding);
+  Seconds(5.f);
+  EXPECT_NEAR(volume.vignetteIntensity, 0.5f, 0.01f);  // halfway from 0.3 to 0.7
+
+  const auto syringe = std::find(player->gunsInInventory.begin(), player->gunsInInventory.end(), player->syringe);
+  ASSERT_NE(syringe, player->gunsInInventory.end());
+  player->ChangeWeapon(static_cast<int32_t>(syringe - player->gunsInInventory.begin()));
+  Seconds(2.f);  // the holster, the draw and most of the injection
+  EXPECT_FALSE(player->bleeding);
+  Seconds(2.f);
+  EXPECT_EQ(volume.vignetteIntensity, 0.f);
+  EXPECT_EQ(player->currentIndex, 0);  // back to the gun it came from
+  EXPECT_EQ(player->health, 90);
+}
+
+TEST_F(OfflineMission, TheResultPanelsMenuButtonLeavesTheRoomAndAnotherMissionCanStart) {
+  player->SetMissionPanelActive();
+  session->Step();
+  SceneObject* menu = world().Find("Player/PlayerUI/MissionFailPanel/Menu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->activeInHierarchy());
+  menu->GetComponent<Button>()->Click();
+  Seconds(0.2f);
+  EXPECT_EQ(SceneManager::Of(world())->activeIndex(), 0);
+  EXPECT_FALSE(net::NetworkService::Of(world())->InRoom());
+  EXPECT_EQ(world().time().timeScale, 1.f);
+
+  world().Find("Canvas/PlayOffline")->GetComponent<Button>()->Click();
+  Seconds(1.f);
+  EXPECT_EQ(SceneManager::Of(world())->activeScene(), "SUBURBAN HOUSE");
+  EXPECT_NE(world().FindWithTag("Player"), nullptr);
 }
 
 }  // namespace

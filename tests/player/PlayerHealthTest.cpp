@@ -114,12 +114,14 @@ TEST(Death, TheResultPanelComesWhenTheLastLivingPlayerOnThisClientDies) {
   rig.Step(5);
   EXPECT_EQ(rig.manager->noOfPlayers, 1);
   EXPECT_FALSE(rig.me.resultPanel->activeSelf());
+  EXPECT_TRUE(rig.me.deathPanel->activeSelf());  // spectate or leave while the others play on
   EXPECT_EQ(rig.world.time().timeScale, 1.f);
 
   // The teammate's client tells this one that its player died too.
   mate.player->SyncPlayerCountNetwork(0);
   rig.Step();
   EXPECT_TRUE(rig.me.resultPanel->activeSelf());
+  EXPECT_FALSE(rig.me.deathPanel->activeSelf());
   EXPECT_TRUE(p.gameOverPanelActive);
   EXPECT_EQ(rig.me.missionText->text, "MISSION FAILED");
   EXPECT_EQ(rig.me.rating->text, "F");

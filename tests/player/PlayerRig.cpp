@@ -277,6 +277,9 @@ Character PlayerRig::BuildCharacter(std::string name, int32_t owner, int32_t vie
   c.resultPanel = &Child(w, ui, "ResultPanel");
   c.resultPanel->SetActive(false);
   p.missionFailPanel = c.resultPanel;
+  c.deathPanel = &Child(w, ui, "DeathPanel");
+  c.deathPanel->SetActive(false);
+  p.deathPanel = c.deathPanel;
   c.missionText = &Widget<Label>(w, *c.resultPanel, "MissionText");
   c.rating = &Widget<Label>(w, *c.resultPanel, "Rating");
   c.forceCount = &Widget<Label>(w, *c.resultPanel, "UnauthorisedForce");

@@ -92,6 +92,7 @@ struct Character {
   Image* blood = nullptr;
   SceneObject* endMissionPanel = nullptr;
   SceneObject* resultPanel = nullptr;
+  SceneObject* deathPanel = nullptr;
   Label* missionText = nullptr;
   Label* rating = nullptr;
   Label* forceCount = nullptr;

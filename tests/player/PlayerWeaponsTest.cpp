@@ -184,6 +184,23 @@ TEST(WeaponChange, RefusedRequestsLeaveTheWeaponInHand) {
   }
 }
 
+TEST(WeaponChange, NoAimWhileItRunsAndNothingComesBackIntoADeadPlayersHands) {
+  PlayerRig rig;
+  Player& p = rig.player();
+  rig.Tap("Alpha2");
+  rig.Tap("Mouse1");
+  EXPECT_FALSE(p.aiming);
+  rig.StepFor(1.f);
+  ASSERT_EQ(p.currentIndex, 1);
+  EXPECT_FALSE(p.aiming);  // the pistol does not come out in the rifle's sight pose
+
+  rig.Tap("Alpha1");
+  p.TakeDamage(100);  // during the holster
+  rig.StepFor(1.f);
+  EXPECT_FALSE(p.currentWeapon->activeSelf());
+  EXPECT_FALSE(rig.me.ak->gameObject().activeSelf());
+}
+
 TEST(ShotDamage, AHeadBehindADoorTakesTheDoorHitsDamageTimesTen) {
   PlayerRig rig;
   SceneObject& door = rig.BoxAhead("Door", 30.f, {2.f, 2.f, 0.05f}, "door");

@@ -82,6 +82,15 @@ std::optional<std::string> SceneManager::Load(const std::string& path, std::stri
   return LoadNow(path, name, index);
 }
 
+uint64_t SceneManager::AddUnloadingHook(UnloadingHook hook) {
+  unloadingHooks_.emplace_back(nextUnloadingHook_, std::move(hook));
+  return nextUnloadingHook_++;
+}
+
+void SceneManager::RemoveUnloadingHook(uint64_t id) {
+  std::erase_if(unloadingHooks_, [id](const auto& h) { return h.first == id; });
+}
+
 std::optional<std::string> SceneManager::LoadNow(const std::string& path, const std::string& name, int index) {
   std::string error;
   auto doc = SceneLoader::ReadJson(path, error);
@@ -93,6 +102,8 @@ std::optional<std::string> SceneManager::LoadNow(const std::string& path, const 
     World::AwakeGuard guard(world_);
     auto roots = loader_.BuildScene(*doc, path, error);
     if (!roots) return error;
+    const auto unloading = unloadingHooks_;  // a hook may remove itself
+    for (const auto& [id, hook] : unloading) hook();
     for (SceneObject* r : old) world_.DestroyImmediate(*r);
     activeName_ = name;
     activeIndex_ = index;

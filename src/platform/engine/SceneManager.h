@@ -46,6 +46,11 @@ class SceneManager : public WorldService {
   // Called after each load with the scene document (navigation bakes, the app's hooks).
   using LoadedHook = std::function<void(const nlohmann::json& scene)>;
   void AddLoadedHook(LoadedHook hook) { loadedHooks_.push_back(std::move(hook)); }
+  // Called once the next scene is built, just before the old one goes: what lives on (the
+  // effect pools) takes back its objects from the old scene's objects.
+  using UnloadingHook = std::function<void()>;
+  uint64_t AddUnloadingHook(UnloadingHook hook);
+  void RemoveUnloadingHook(uint64_t id);
 
  private:
   std::optional<std::string> Load(const std::string& path, std::string name, int index);
@@ -58,6 +63,8 @@ class SceneManager : public WorldService {
   std::string activeName_;
   int activeIndex_ = -1;
   std::vector<LoadedHook> loadedHooks_;
+  std::vector<std::pair<uint64_t, UnloadingHook>> unloadingHooks_;
+  uint64_t nextUnloadingHook_ = 1;
   struct Request {
     std::string path, name;
     int index;

@@ -238,6 +238,14 @@ bool NetworkService::Destroy(NetworkView& view) {
   return true;
 }
 
+void NetworkService::DestroyOwnObjects() {
+  std::vector<NetworkView*> mine;
+  for (const auto& [id, view] : views_)
+    if (!view->isSceneView() && view->ownerActor() == localActor_) mine.push_back(view);
+  std::sort(mine.begin(), mine.end(), [](const NetworkView* a, const NetworkView* b) { return a->viewId() < b->viewId(); });
+  for (NetworkView* view : mine) Destroy(*view);
+}
+
 bool NetworkService::LoadLevel(std::string_view level) {
   if (!IsMasterClient()) return false;
   room_.level = std::string(level);

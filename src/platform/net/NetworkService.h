@@ -139,6 +139,8 @@ class NetworkService : public WorldService {
   SceneObject* Instantiate(std::string_view templateName, glm::vec3 position, glm::quat rotation);
   // Destroys one of this client's created objects here and on every other member.
   bool Destroy(NetworkView& view);
+  // Destroys every object this client created, in creation order, here and on every other member.
+  void DestroyOwnObjects();
   // The synchronised level load: the master client's load reaches every member, and members
   // who join later load the room's level too.
   bool LoadLevel(std::string_view level);
