@@ -1,5 +1,6 @@
 #include "core/OfflineCheck.h"
 
+#include "platform/engine/Log.h"
 #include "platform/net/NetworkService.h"
 
 namespace bl {
@@ -30,7 +31,12 @@ void OfflineCheck::OfflineLeaveRoom() {
 }
 
 void OfflineCheck::LoadSceneByName(const std::string& levelName) {
-  if (auto* s = net::NetworkService::Of(world())) s->LoadLevel(levelName);
+  auto* s = net::NetworkService::Of(world());
+  if (s && s->LoadLevel(levelName)) return;
+  // The menu stays: it must not sit behind a loading panel that nothing will take down.
+  log::Error("OfflineCheck on \"{}\" cannot load the level \"{}\": {}.", gameObject().path(), levelName,
+             !s || !s->IsMasterClient() ? "this client is not the master client of a room" : "the level did not load");
+  if (SceneObject* panel = loadingPanel.get()) panel->SetActive(false);
 }
 
 void OfflineCheck::ActivateLoadingPanel() {

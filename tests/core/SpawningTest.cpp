@@ -11,6 +11,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/net/NetworkView.h"
 #include "platform/net/NetFixtures.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace bl::test {
@@ -140,6 +141,16 @@ TEST(Spawning, TheOfflinePathIntoALevel) {
   EXPECT_TRUE(panel.activeSelf());
   EXPECT_EQ(loaded, std::vector<std::string>{"SUBURBAN HOUSE"});
   check.OfflineLeaveRoom();
+  {
+    // Out of the room the load is refused, and the menu is not left behind a loading panel.
+    LogCapture log;
+    check.ActivateLoadingPanel();
+    check.LoadSceneByName("SUBURBAN HOUSE");
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_NE(log.Warnings()[0].find("not the master client of a room"), std::string::npos) << log.Warnings()[0];
+  }
   check.ConnectOnline();
   EXPECT_FALSE(service.offlineMode());
   EXPECT_FALSE(service.IsConnected());
