@@ -1,22 +1,32 @@
 // The shipped levels as a client loads them: every scene of the build list, the house's
-// rooms, doorways and spawn points, its navigation and its mission manager's lists.
+// rooms, doorways and spawn points, its navigation, its mission manager's lists and what its
+// surfaces are made of.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
+#include "app/ClientSession.h"
 #include "app/ClientWorld.h"
 #include "core/GameManager.h"
 #include "core/MatchManager.h"
 #include "core/PlayerSpawner.h"
 #include "core/SpawnManager.h"
+#include "core/Tags.h"
+#include "effects/ImpactSelector.h"
+#include "effects/ObjectPooling.h"
+#include "effects/PoolTags.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/input/Input.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Light.h"
 #include "platform/render/PostProcessVolume.h"
+#include "player/Player.h"
 #include "support/GameWorld.h"
 
 namespace bl::test {
@@ -60,6 +70,18 @@ std::string Names(const std::vector<Ref<SceneObject>>& list) {
   return out;
 }
 
+// The screen-wide effects a mission manager switches: each volume there and off at the start.
+void ExpectPostEffectsWired(const GameManager& manager) {
+  for (const Ref<SceneObject>* volume : {&manager.postEffects, &manager.postEffectsFlash, &manager.postEffectsGas,
+                                         &manager.postEffectsNVG, &manager.postEffectsUDC}) {
+    ASSERT_TRUE(*volume);
+    EXPECT_TRUE((*volume)->GetComponent<PostProcessVolume>()) << (*volume)->name();
+    EXPECT_FALSE((*volume)->activeSelf()) << (*volume)->name();
+  }
+  ASSERT_TRUE(manager.directionLight);
+  EXPECT_EQ(manager.directionLight->lightType, LightType::Directional);
+}
+
 TEST_F(Levels, EveryBuildSceneLoadsAndEveryLevelHasAMeshSpawnerAndGuard) {
   ASSERT_GE(scenes().buildList().size(), 3u);
   for (int i = 0; i < static_cast<int>(scenes().buildList().size()); ++i) {
@@ -78,6 +100,12 @@ TEST_F(Levels, EveryBuildSceneLoadsAndEveryLevelHasAMeshSpawnerAndGuard) {
     if (i == 0) continue;  // the menu is no level
     EXPECT_TRUE(NavMesh::Of(*world).isBaked());
     Only<MatchManager>();
+    // Online, only a level's mission manager lifts the loading screens.
+    if (auto* manager = Only<GameManager>()) {
+      EXPECT_TRUE(manager->gameObject().GetComponent<net::NetworkView>());
+      EXPECT_GT(manager->noOfEnemies, 0) << "the mission would count as accomplished on arrival";
+      ExpectPostEffectsWired(*manager);
+    }
     if (auto* spawner = Only<PlayerSpawner>()) {
       EXPECT_EQ(spawner->characterTemplate, "Player");
       EXPECT_GE(spawner->spawnPoints.size(), 4u);
@@ -171,15 +199,78 @@ TEST_F(Levels, TheHousesMissionManagerListsAreWired) {
   EXPECT_EQ(manager->bombTransforms.size(), 3u);
   for (const auto& spot : manager->bombTransforms) EXPECT_TRUE(spot) << Names(manager->bombTransforms);
 
-  for (const Ref<SceneObject>* volume : {&manager->postEffects, &manager->postEffectsFlash, &manager->postEffectsGas,
-                                         &manager->postEffectsNVG, &manager->postEffectsUDC}) {
-    ASSERT_TRUE(*volume);
-    EXPECT_TRUE((*volume)->GetComponent<PostProcessVolume>()) << (*volume)->name();
-    EXPECT_FALSE((*volume)->activeSelf()) << (*volume)->name();
-  }
-  ASSERT_TRUE(manager->directionLight);
-  EXPECT_EQ(manager->directionLight->lightType, LightType::Directional);
+  ExpectPostEffectsWired(*manager);
   EXPECT_EQ(manager->directionLight->shadows, LightShadows::Soft);
+}
+
+// Shots and footsteps read the material of the collider's own object, so every floor, wall
+// and piece of cover needs one; glass is left bare on purpose.
+TEST_F(Levels, EverySolidSurfaceOfEveryLevelSaysWhatItIsMadeOf) {
+  const Layers& layers = world->layers();
+  const LayerMask solid = layers.GetMask({"Ground", "Wall", "Cover"});
+  ASSERT_NE(solid, 0u);
+  for (int i = 1; i < static_cast<int>(scenes().buildList().size()); ++i) {
+    SCOPED_TRACE(scenes().buildList()[static_cast<size_t>(i)].name);
+    auto failure = scenes().LoadScene(i);
+    ASSERT_FALSE(failure) << *failure;
+    int checked = 0;
+    std::string bare;
+    for (const auto& o : world->objects()) {
+      if (o->destroyed() || !o->GetComponent<Collider>() || !(Layers::MaskOf(o->layer()) & solid)) continue;
+      ++checked;
+      const auto* s = o->GetComponent<ImpactSelector>();
+      if (!s || !(s->wood || s->concrete || s->metal)) bare += "\n  " + o->path() + " (" + layers.LayerToName(o->layer()) + ")";
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(bare.empty()) << "surfaces without a material:" << bare;
+  }
+}
+
+// One offline round from a player standing in the living room, against the garage wall and
+// down at the floor boards.
+struct HouseShotCase {
+  const char* name;
+  float yaw, pitch;  // degrees; the body turns, the view pitches
+  std::string_view pool;
+  const char* surface;  // the object the mark is left on
+};
+
+TEST(HouseShots, ARoundLeavesTheImpactOfTheSurfaceItHits) {
+  const HouseShotCase cases[] = {
+      {"the garage wall", -90.f, 0.f, pooltags::kConcreteImpact, "House/Walls/GarageLiving/Piece0"},
+      {"the floor", -90.f, 80.f, pooltags::kWoodImpact, "House/Floor"},
+  };
+  for (const HouseShotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.scene = kHouse;
+    std::string error;
+    auto session = ClientSession::Start(options, nullptr, error);
+    ASSERT_TRUE(session) << error;
+    World& w = session->world(1);
+    for (int f = 0; f < 90; ++f) session->Step();
+    SceneObject* body = w.FindWithTag(tags::kPlayer);
+    ASSERT_TRUE(body) << "no player character in the offline mission";
+    auto* player = body->GetComponent<Player>();
+    ASSERT_TRUE(player);
+    body->transform().SetPosition({-0.75f, 0.2f, -4.f});  // Rooms/Room_LivingRoom
+    body->transform().SetRotation(glm::angleAxis(glm::radians(c.yaw), glm::vec3(0.f, 1.f, 0.f)));
+    player->xRotation = c.pitch;
+    for (int f = 0; f < 30; ++f) session->Step();
+
+    auto& pooler = MyPooler::ObjectPooling::Instance(w);
+    Input& input = Input::Of(w);
+    input.PressKey("Mouse0");
+    input.ReleaseKey("Mouse0");
+    for (int f = 0; f < 10; ++f) session->Step();
+
+    for (std::string_view tag : pooltags::kAll)
+      EXPECT_EQ(pooler.ActiveCount(tag), tag == c.pool ? 1u : 0u) << tag;
+    const auto& out = pooler.activeObjects[std::string(c.pool)];
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_TRUE(out.front() && out.front()->parent());
+    EXPECT_EQ(out.front()->parent()->path(), c.surface);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "EffectsTestSupport.h"
 #include "effects/PoolTags.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "support/TempDir.h"
 
 namespace bl::test {
@@ -23,8 +25,15 @@ std::vector<std::string> OurTemplates() {
   return names;
 }
 
-TEST(EffectTemplates, EachIsAPooledEffectThatReturnsToItsTag) {
+// The effects draw with particles and quads.
+void RegisterWhatTheTemplatesUse() {
   RegisterEffectsComponents();
+  ComponentRegistry::Global().Register<ParticleSystem>();
+  ComponentRegistry::Global().Register<MeshRenderer>();
+}
+
+TEST(EffectTemplates, EachIsAPooledEffectThatReturnsToItsTag) {
+  RegisterWhatTheTemplatesUse();
   World world;
   SceneLoader loader(world);
   for (std::string_view tag : pooltags::kAll) {
@@ -53,7 +62,7 @@ struct PoolerAcrossScenes : ::testing::Test {
   SceneManager& scenes = world.AddService<SceneManager>(world, dir.Path().string());
 
   void SetUp() override {
-    RegisterEffectsComponents();
+    RegisterWhatTheTemplatesUse();
     fs::create_directories(dir / "templates");
     for (const std::string& name : OurTemplates())
       fs::copy_file(kTemplates / (name + ".json"), dir / "templates" / (name + ".json"));
