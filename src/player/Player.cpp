@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/ranges.h>
+
 #include "core/GameManager.h"
 #include "core/SettingsKeys.h"
 #include "core/SettingsService.h"
@@ -386,6 +388,7 @@ void Player::Start() {
     aimSensitivity = ReadFloat(*s, settings::kAimSensitivity, aimSensitivity);
   }
 
+  if (IsMine()) ReportMissingParts();
   ApplyGear();
   BuildInventory();
 
@@ -475,6 +478,24 @@ void Player::ShowToSpectator() {
   if (cameraParent) cameraParent->SetActive(true);
   HideOwnBody();
   if (Gun* gun = CurrentGun()) SetFpsRenderers(*gun, true);
+}
+
+void Player::ReportMissingParts() const {
+  std::vector<std::string_view> missing;
+  auto need = [&](bool present, std::string_view name) {
+    if (!present) missing.push_back(name);
+  };
+  need(bool(characterController), "characterController (moving)");
+  need(bool(viewRoot), "viewRoot (looking up and down, crouching)");
+  need(bool(cameraParent), "cameraParent (the first-person view)");
+  need(bool(footStepAudioSource), "footStepAudioSource (footsteps)");
+  need(bool(gunAudioSource), "gunAudioSource (shots heard)");
+  need(bool(audioCollider), "audioCollider (shots heard by hostiles)");
+  need(bool(healthText), "healthText (health shown)");
+  need(bool(missionFailPanel), "missionFailPanel (the result)");
+  if (!missing.empty())
+    log::Error("Player on \"{}\" lacks {}; what needs them does nothing.", gameObject().path(),
+               fmt::join(missing, ", "));
 }
 
 void Player::DeActivateLoadingScreen() {

@@ -440,6 +440,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
                       const std::vector<float>& multipliers, const std::vector<float>& pitches, int32_t i);
   void ReloadKeys();
 
+  // A template that lost a part says which, rather than playing without it.
+  void ReportMissingParts() const;
+
   // ---- PlayerHealth.cpp ----
   void DeathPresentation();
   Sequence BloodFade();

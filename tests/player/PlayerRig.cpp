@@ -6,6 +6,7 @@
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/BoxCollider.h"
 #include "player/Healing.h"
 #include "player/Throwable.h"
 #include "player/Weapon.h"
@@ -173,6 +174,13 @@ Character PlayerRig::BuildCharacter(std::string name, int32_t owner, int32_t vie
   auto& impactAudio = w.CreateObject(b.name() + "ImpactAudio").AddComponent<AudioSource>();
   impactAudio.playOnAwake = false;
   p.bulletImpactAudioSource = &impactAudio;
+  auto& footsteps = Child(w, b, "FootstepAudio").AddComponent<AudioSource>();
+  footsteps.playOnAwake = false;
+  p.footStepAudioSource = &footsteps;
+  auto& shotVolume = Child(w, b, "ShotVolume").AddComponent<BoxCollider>();
+  shotVolume.isTrigger = true;
+  p.audioCollider = &shotVolume;
+  p.cameraParent = cameraRoot;
 
   // The weapons.
   auto gun = [&](std::string gunName, WeaponType type) -> Gun& {
