@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/ClientSession.h"
@@ -61,6 +62,37 @@ void ExpectOneRoomIn(const ClientSession& session, const std::string& level) {
     EXPECT_EQ(s.masterActor(), 1);
     EXPECT_EQ(SceneOf(session, client), level);
   }
+}
+
+// The walk-through that `--demo` plays, as a new player would see it.
+TEST(Demo, TheWalkThroughRunsEveryStepAndShowsWhatItTells) {
+  auto session = StartClients({});
+  ASSERT_TRUE(session);
+  std::ifstream file(std::filesystem::path(BREACHLINE_DATA_DIR) / "demos" / "walkthrough.txt");
+  ASSERT_TRUE(file);
+  const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto answers = RunScript(*session, script);
+  std::vector<nlohmann::json> mags, wound;
+  for (const nlohmann::json& a : answers) {
+    EXPECT_TRUE(a["ok"].get<bool>()) << a.dump();
+    const nlohmann::json& r = a["result"];
+    if (a["cmd"] != "get" || !r.is_object()) continue;
+    if (r.contains("mags")) mags.push_back(r["mags"]);
+    if (r.contains("bleeding")) wound.push_back(r);
+  }
+  // A five-round burst; the swap keeps the 25; three more; the drop loses the 27.
+  const std::vector<std::vector<int>> rifle = {{25, 30, 30}, {25, 30, 30}, {25, 27, 30}, {25, 30}};
+  ASSERT_GE(mags.size(), rifle.size() + 1);
+  for (size_t i = 0; i < rifle.size(); ++i) EXPECT_EQ(mags[i].get<std::vector<int>>(), rifle[i]) << i;
+  EXPECT_EQ(mags[rifle.size()].get<std::vector<int>>(), (std::vector<int>{4, 7, 7}));  // three pistol rounds
+  // 25 points through the stored heavy vest; the injection stops the bleeding and gives the
+  // breaching shotgun back.
+  ASSERT_EQ(wound.size(), 3u);
+  EXPECT_EQ(wound[0]["health"], 85);
+  EXPECT_EQ(wound[0]["bleeding"], true);
+  EXPECT_EQ(wound[1]["bleeding"], false);
+  EXPECT_EQ(wound[2]["currentIndex"], 2);
+  EXPECT_EQ(answers.back()["cmd"], "quit");
 }
 
 TEST(ClientSession, ClientsMeetInOneRoomThatTheFirstMakes) {
