@@ -303,14 +303,15 @@ bool SendTo(net::NetworkView* view, int32_t actor, A... args) {
 // table declares none. Classes of the table not among them are skipped; UncheckedCallClasses
 // names them. Each problem is one sentence.
 std::vector<std::string> VerifyRemoteCalls(std::span<const ComponentType* const> types);
-// For scene components whose calls need a view: a level that forgot it hears why at load
-// rather than finding a silent mission. True when the view is there.
-bool CheckHasView(const Component& component, std::string_view consequence);
 std::vector<std::string> VerifyRemoteCalls(const ComponentRegistry& registry);
 
 // The classes of the table that are not among `types` and their bases, or not registered yet.
 std::vector<std::string_view> UncheckedCallClasses(std::span<const ComponentType* const> types);
 std::vector<std::string_view> UncheckedCallClasses(const ComponentRegistry& registry);
+
+// For scene components whose calls need a view: a level that forgot it hears why at load
+// rather than finding a silent mission. True when the view is there.
+bool CheckHasView(const Component& component, std::string_view consequence);
 
 }  // namespace bl::rpc
 

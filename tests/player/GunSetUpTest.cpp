@@ -192,6 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
                   .isPrimary = false, .nothing = true, .magazineSize = 1, .templateMags = 1,
                   .templateGrenades = 5, .grenadeCount = 5, .noOfmags = 1, .mags = {1}, .shotGunTotalAmmo = 1,
                   .shotGunHoldAmmo = 1},
+        // A template's typo must not fill memory with magazines.
+        SetUpCase{.name = "TemplateCountsBeyondReasonAreHeldToTheLimits", .weaponType = WeaponType::healing,
+                  .gunName = "Syringe", .isPrimary = false, .nothing = true, .magazineSize = 2000000000,
+                  .templateMags = 1000000000, .noOfmags = Gun::kMaxMagazines,
+                  .mags = std::vector<int32_t>(Gun::kMaxMagazines, Gun::kMaxMagazineSize),
+                  .shotGunTotalAmmo = Gun::kMaxMagazines * Gun::kMaxMagazineSize,
+                  .shotGunHoldAmmo = Gun::kMaxMagazineSize},
         SetUpCase{.name = "AK47WithTheIronSightHidesItsRail", .gunName = "AK47", .railStartsShown = true,
                   .noOfmags = 3, .mags = {30, 30, 30}, .shotGunTotalAmmo = 90, .shotGunHoldAmmo = 30,
                   .shownSight = 0},
