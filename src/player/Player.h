@@ -363,6 +363,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
 
  private:
   // ---- Player.cpp ----
+  // A template that lost a part says which, rather than playing without it.
+  void ReportMissingParts() const;
   net::NetworkView* view() const;
   GameManager* manager() const;
   // One of the clips, each as likely; null for none.
@@ -439,9 +441,6 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void PlayReloadStep(const std::vector<std::string>& clips, const std::vector<float>& volumes,
                       const std::vector<float>& multipliers, const std::vector<float>& pitches, int32_t i);
   void ReloadKeys();
-
-  // A template that lost a part says which, rather than playing without it.
-  void ReportMissingParts() const;
 
   // ---- PlayerHealth.cpp ----
   void DeathPresentation();

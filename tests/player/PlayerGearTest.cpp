@@ -116,6 +116,18 @@ TEST_F(OfflineMission, NightVisionRunsItsBatteryFlatAndThenStaysOff) {
   EXPECT_FALSE(gm->postEffectsNVG->activeSelf());
 }
 
+TEST_F(OfflineMission, AGasCloudsTheScreenUntilItEndsOrIsEndedEarly) {
+  GameManager* gm = GameManager::instance(world());
+  ASSERT_TRUE(gm && gm->postEffectsGas);
+  player->PlayGasEffects();
+  EXPECT_TRUE(gm->postEffectsGas->activeSelf());
+  player->DeActivateGasPostEffects();
+  EXPECT_FALSE(gm->postEffectsGas->activeSelf());
+  player->PlayGasEffects();
+  Seconds(10.1f);
+  EXPECT_FALSE(gm->postEffectsGas->activeSelf());
+}
+
 TEST_F(OfflineMission, AWoundBleedsUntilTheSyringeStopsItAndTheGunComesBack) {
   ASSERT_TRUE(player->postProcessVolume);
   const PostProcessVolume& volume = *player->postProcessVolume;
