@@ -6,9 +6,12 @@
 
 #include "app/ClientSession.h"
 #include "platform/audio/AudioLog.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/net/NetworkService.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/Button.h"
 #include "player/Gun.h"
 #include "player/Player.h"
 
@@ -139,6 +142,25 @@ TEST_F(TwoPlayers, AWeaponChangeShowsOnTheOtherClientsThirdPersonBody) {
   EXPECT_FALSE(tpsModel(copy, 0)->activeSelf());  // the rifle goes on the back
   EXPECT_TRUE(tpsModel(copy, 1)->activeSelf());   // the pistol comes out
   EXPECT_EQ(copy.currentIndex, 0);  // a copy keeps its creation-time weapon for its sounds
+}
+
+TEST_F(TwoPlayers, ADeadPlayersMenuButtonTakesItOutOfTheRoomAndItsCharacterOffTheOthers) {
+  Player& fallen = CharacterOf(2, 2);
+  fallen.TakeDamage(200);
+  Seconds(0.1f);
+  World& second = session->world(2);
+  Transform* menu = fallen.transform().Find("PlayerUI/DeathPanel/Menu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->gameObject().activeInHierarchy());
+  menu->gameObject().GetComponent<Button>()->Click();
+  Seconds(0.5f);
+  EXPECT_EQ(SceneManager::Of(second)->activeIndex(), 0);
+  EXPECT_FALSE(net::NetworkService::Of(second)->InRoom());
+  // The first client plays on alone.
+  auto& first = *net::NetworkService::Of(session->world(1));
+  EXPECT_EQ(first.members().size(), 1u);
+  ASSERT_EQ(Players(1).size(), 1u);
+  EXPECT_TRUE(Players(1).front()->IsMine());
 }
 
 }  // namespace
