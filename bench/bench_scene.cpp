@@ -12,6 +12,7 @@
 #include "app/ClientSession.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/nav/NavMesh.h"
@@ -49,7 +50,7 @@ const std::string& ScenePath() {
 
 struct Loaded {
   bl::World world;
-  bl::SceneManager& scenes = world.AddService<bl::SceneManager>(world, BREACHLINE_DATA_DIR);
+  bl::SceneManager& scenes = world.AddService<bl::SceneManager>(world, bl::GameDataDir());
   Loaded() {
     if (auto error = scenes.LoadSceneFile(ScenePath(), "Boxes")) throw std::runtime_error(*error);
     std::string error;
@@ -65,7 +66,7 @@ void BM_LoadSceneAndBakeNavigation(benchmark::State& state) {
   std::optional<bl::World> world;
   for (auto _ : state) {
     world.emplace();
-    auto& scenes = world->AddService<bl::SceneManager>(*world, BREACHLINE_DATA_DIR);
+    auto& scenes = world->AddService<bl::SceneManager>(*world, bl::GameDataDir());
     if (auto failure = scenes.LoadSceneFile(ScenePath(), "Boxes")) state.SkipWithError(failure->c_str());
     if (auto failure = bl::BakeSceneNavigation(*world, *doc)) state.SkipWithError(failure->c_str());
     benchmark::DoNotOptimize(bl::NavMesh::Of(*world).isBaked());
@@ -100,7 +101,7 @@ BENCHMARK(BM_RayCastsIntoTheScene);
 void BM_HundredAgentsAndHundredAnimators(benchmark::State& state) {
   Loaded level;
   bl::World& world = level.world;
-  world.AddService<bl::AnimationLibrary>(BREACHLINE_DATA_DIR);
+  world.AddService<bl::AnimationLibrary>(bl::GameDataDir());
   bl::Random random(5);
   auto& mesh = bl::NavMesh::Of(world);
   std::vector<bl::NavMeshAgent*> agents;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/World.h"
 #include "platform/net/Link.h"
 #include "platform/store/SettingsStore.h"
@@ -26,7 +27,7 @@ class Hub;
 }
 
 struct SessionOptions {
-  std::string gameData = BREACHLINE_DATA_DIR;
+  std::string gameData = bl::GameDataDir();
   // Where the profiles live; none keeps every client's settings in memory (tests, benchmarks).
   std::optional<std::filesystem::path> profileDir;
   std::string profile{kDefaultProfile};  // client K from 2 on uses "<profile>-K"

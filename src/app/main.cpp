@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/ClientSession.h"
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/Log.h"
 #include "platform/net/EnetLink.h"
 #include "platform/store/SettingsStore.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   std::string scene;
   std::string dataDir;
   std::string profile{bl::kDefaultProfile};
-  std::string gameData = BREACHLINE_DATA_DIR;
+  std::string gameData = bl::GameDataDir();
   std::string logLevel = "warn";
   uint64_t seed = 1;
   float frameTime = 1.f / 60.f;

@@ -7,6 +7,7 @@
 
 #include "app/ClientSession.h"
 #include "app/Console.h"
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/net/Hub.h"
 #include "platform/net/NetworkService.h"
@@ -68,7 +69,7 @@ void ExpectOneRoomIn(const ClientSession& session, const std::string& level) {
 TEST(Demo, TheWalkThroughRunsEveryStepAndShowsWhatItTells) {
   auto session = StartClients({});
   ASSERT_TRUE(session);
-  std::ifstream file(std::filesystem::path(BREACHLINE_DATA_DIR) / "demos" / "walkthrough.txt");
+  std::ifstream file(std::filesystem::path(bl::GameDataDir()) / "demos" / "walkthrough.txt");
   ASSERT_TRUE(file);
   const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const auto answers = RunScript(*session, script);

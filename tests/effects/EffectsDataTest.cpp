@@ -5,6 +5,7 @@
 
 #include "EffectsTestSupport.h"
 #include "effects/PoolTags.h"
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using MyPooler::ObjectPooling;
 
-const fs::path kTemplates = fs::path(BREACHLINE_DATA_DIR) / "templates";
+const fs::path kTemplates = fs::path(bl::GameDataDir()) / "templates";
 
 // Other areas keep their templates in the same folder; these are the effects' own.
 std::vector<std::string> OurTemplates() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/GameDataDir.h"
 #include "platform/net/EnetLink.h"
 
 namespace bl::net {
@@ -7,7 +8,7 @@ namespace {
 
 TEST(RegionTable, TheShippedFileServesLocalOnTheDefaultPort) {
   std::string error;
-  auto table = RegionTable::Load(std::string(BREACHLINE_DATA_DIR) + "/regions.json", error);
+  auto table = RegionTable::Load(bl::GameDataDir() + "/regions.json", error);
   ASSERT_TRUE(table) << error;
   ASSERT_NE(table->Find("local"), nullptr);
   EXPECT_EQ(*table->Find("local"), (ServerAddress{"127.0.0.1", kDefaultPort}));

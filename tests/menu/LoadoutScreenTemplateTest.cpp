@@ -6,9 +6,10 @@
 #include <filesystem>
 
 #include "core/SettingsService.h"
+#include "core/StartUpInventory.h"
 #include "menu/LoadoutManager.h"
 #include "menu/MenuComponents.h"
-#include "core/StartUpInventory.h"
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/ui/Button.h"
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::IsEmpty;
 
-const std::string kTemplates = std::string(BREACHLINE_DATA_DIR) + "/templates/";
+const std::string kTemplates = bl::GameDataDir() + "/templates/";
 
 void RegisterClasses() {
   auto& r = ComponentRegistry::Global();

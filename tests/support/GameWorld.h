@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "app/ClientWorld.h"
+#include "platform/engine/GameDataDir.h"
 
 namespace bl::test {
 
 inline std::unique_ptr<World> MakeGameWorld() {
   std::string error;
   ClientOptions options;
-  options.dataDir = BREACHLINE_DATA_DIR;
+  options.dataDir = bl::GameDataDir();
   auto world = MakeClientWorld(options, nullptr, error);
   EXPECT_TRUE(world) << error;
   return world;

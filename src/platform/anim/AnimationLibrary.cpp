@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/Log.h"
 
 namespace bl {
@@ -17,7 +18,7 @@ bool IsControllerName(std::string_view name) {
 
 AnimationLibrary::AnimationLibrary(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
 
-std::string AnimationLibrary::DefaultDataFolder() { return BREACHLINE_DATA_DIR; }
+std::string AnimationLibrary::DefaultDataFolder() { return bl::GameDataDir(); }
 
 AnimationLibrary& AnimationLibrary::Of(World& world) {
   if (auto* library = world.GetService<AnimationLibrary>()) return *library;

@@ -10,10 +10,11 @@
 
 #include "platform/engine/TextFile.h"
 #include <nlohmann/json.hpp>
+#include "platform/engine/GameDataDir.h"
 
 namespace bl {
 
-std::string AudioLibrary::DefaultPath() { return std::string(BREACHLINE_DATA_DIR) + "/audio/clips.json"; }
+std::string AudioLibrary::DefaultPath() { return bl::GameDataDir() + "/audio/clips.json"; }
 
 bool AudioLibrary::Load(const std::string& path, std::string& error) {
   auto text = ReadTextFile(path, error);

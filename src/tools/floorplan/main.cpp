@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/ClientWorld.h"
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/nav/NavMesh.h"
@@ -18,7 +19,7 @@
 int main(int argc, char** argv) {
   CLI::App cli{"Draws a scene file as a top-down floor plan (PNG)."};
   std::string scenePath, outPath;
-  std::string dataDir = BREACHLINE_DATA_DIR;
+  std::string dataDir = bl::GameDataDir();
   bl::floorplan::RenderOptions options;
   bool noNav = false;
   cli.add_option("scene", scenePath, "The scene file (JSON).")->required();

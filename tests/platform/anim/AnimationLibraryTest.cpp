@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "AnimTestSupport.h"
+#include "platform/engine/GameDataDir.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -68,16 +69,16 @@ TEST(AnimationLibrary, RefusesNamesThatLeaveTheAnimationFolder) {
 TEST(AnimationLibrary, WorldWithoutOneGetsTheDefaultDataFolder) {
   World world;
   AnimationLibrary& library = AnimationLibrary::Of(world);
-  EXPECT_EQ(library.dataFolder(), BREACHLINE_DATA_DIR);
+  EXPECT_EQ(library.dataFolder(), bl::GameDataDir());
   EXPECT_EQ(&AnimationLibrary::Of(world), &library);
   EXPECT_EQ(world.GetService<AnimationLibrary>(), &library);
 }
 
 // Every controller the game ships must load, so a broken file fails here, not in a level.
 TEST(AnimationLibrary, EveryShippedControllerLoads) {
-  AnimationLibrary library(BREACHLINE_DATA_DIR);
+  AnimationLibrary library(bl::GameDataDir());
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(BREACHLINE_DATA_DIR) + "/animation")) {
+  for (const auto& entry : std::filesystem::directory_iterator(bl::GameDataDir() + "/animation")) {
     if (entry.path().extension() != ".json") continue;
     std::string error;
     EXPECT_NE(library.Get(entry.path().stem().string(), &error), nullptr) << error;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AnimTestSupport.h"
+#include "platform/engine/GameDataDir.h"
 
 namespace bl::test {
 namespace {
@@ -36,7 +37,7 @@ class ArmsEvents : public Component {
 
 struct ShippedWorld {
   World world{WorldOptions{.fixedDeltaTime = 0.1f}};
-  ShippedWorld() { world.AddService<AnimationLibrary>(BREACHLINE_DATA_DIR); }
+  ShippedWorld() { world.AddService<AnimationLibrary>(bl::GameDataDir()); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.Step();
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/GameDataDir.h"
 #include "platform/engine/Layers.h"
 
 namespace bl::test {
@@ -7,7 +8,7 @@ namespace {
 
 TEST(Layers, TheGameLayerFileLoads) {
   std::string error;
-  auto layers = Layers::Load(std::string(BREACHLINE_DATA_DIR) + "/layers.json", error);
+  auto layers = Layers::Load(bl::GameDataDir() + "/layers.json", error);
   ASSERT_TRUE(layers) << error;
   EXPECT_EQ(layers->NameToLayer("Default"), 0);
   int player = layers->NameToLayer("Player");
