@@ -198,7 +198,10 @@ void RegisterWorldCommands(Console& console, World& world) {
           if (!s.IsMasterClient())
             throw Console::Error{fmt::format(
                 "Only the master client of a room loads its level, and this client is not one ({}).", StateName(s.state()))};
-          if (!s.LoadLevel(*level)) throw Console::Error{fmt::format("The level \"{}\" did not load; the log says why.", *level)};
+          std::optional<std::string> failure;
+          if (!s.LoadLevel(*level, [&failure](const auto& f) { failure = f; }) || failure)
+            throw Console::Error{fmt::format("The level \"{}\" did not load: {}", *level,
+                                             failure.value_or("this world has no level loader."))};
         } else if (op == "leave") ok = s.LeaveRoom();
         else if (op == "disconnect") s.Disconnect();
         else if (op != "status") throw Console::Error{fmt::format("Usage: {}", kNetUsage)};

@@ -1,8 +1,8 @@
 #pragma once
 // The loadout record of the run: what the player character carries into a level. There is
 // one per world, on a root object kept across scene loads; it registers itself when it wakes
-// (the first one only) and everyone reaches it through instance(). The loadout screen fills
-// it from the stored settings each time the menu scene loads.
+// (the first one only) and everyone reaches it through instance(). It is filled from the
+// stored settings when it is made, and again by the loadout screen each time the menu loads.
 #include <array>
 #include <string>
 #include <string_view>

@@ -155,6 +155,7 @@ void Player::Visit(FieldVisitor& f) {
   f("speedGain", speedGain);
   f("jumpSpeed", jumpSpeed);
   f("stickToGroundForce", stickToGroundForce);
+  f("groundMask", groundMask);
   f("gravityMultiplier", gravityMultiplier);
   f("heavyVestMovementPercentage", heavyVestMovementPercentage);
   f("crouchHeight", crouchHeight);

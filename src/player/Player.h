@@ -200,6 +200,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   float speedGain = 8.f;
   float jumpSpeed = 7.5f;
   float stickToGroundForce = 5.f;
+  // Layers the ground alignment follows: the levels put their floors on "Ground".
+  int32_t groundMask = 1;
   float gravityMultiplier = 2.5f;
   float heavyVestMovementPercentage = 70.f;
   float crouchHeight = 1.2f;

@@ -120,6 +120,7 @@ struct RigOptions {
 class PlayerRig {
  public:
   static constexpr int kPlayerLayer = 8;  // left out of the shot's masks, as a level does
+  static constexpr int kGroundLayer = 15;  // "Ground", where the levels put their floors
   static constexpr const char* kRatingKey = "houseRating";
 
   // `configure` runs after every field is set and before anything wakes.
