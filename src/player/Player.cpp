@@ -549,10 +549,16 @@ void Player::Update() {
 
 void Player::LateUpdate() {
   if (!started_ || IsMine() || !spine) return;
-  if (peekingLeft)
-    spine->transform().SetLocalEulerAngles(leftRot);
-  else if (peekingRight)
-    spine->transform().SetLocalEulerAngles(rightRot);
+  Transform& t = spine->transform();
+  if (peekingLeft || peekingRight) {
+    if (!spineLeaning_) spineUpright_ = t.localRotation();
+    spineLeaning_ = true;
+    t.SetLocalEulerAngles(peekingLeft ? leftRot : rightRot);
+  } else if (spineLeaning_) {
+    // The owner stands straight again: so does the copy.
+    t.SetLocalRotation(spineUpright_);
+    spineLeaning_ = false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "app/ClientSession.h"
 #include "platform/audio/AudioLog.h"
+#include "platform/engine/MathUtil.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetworkService.h"
@@ -46,6 +47,12 @@ class TwoPlayers : public ::testing::Test {
     return *Players(client).front();
   }
   Input& InputOf(int client) const { return Input::Of(session->world(client)); }
+  // A key pressed for one frame on one client.
+  void Tap(int client, KeyCode key) {
+    InputOf(client).PressKey(key);
+    session->Step();
+    InputOf(client).ReleaseKey(key);
+  }
   void Seconds(float s) {
     for (int f = 0; f < static_cast<int>(s * 60.f); ++f) session->Step();
   }
@@ -91,6 +98,25 @@ TEST_F(TwoPlayers, EachSeesTheOthersMovementAndPeeks) {
   EXPECT_LT(glm::distance(still.gameObject().transform().position(),
                           CharacterOf(2, 2).gameObject().transform().position()),
             0.05f);
+}
+
+TEST_F(TwoPlayers, ALeanEndsOnTheOtherClientWhenThePeekDoes) {
+  Player& copy = CharacterOf(2, 1);
+  Transform& spine = copy.spine->transform();
+  const glm::quat upright = spine.localRotation();
+  auto holds = [&](glm::quat rotation) { return std::abs(glm::dot(spine.localRotation(), rotation)) > 0.9999f; };
+  ASSERT_FALSE(holds(math::QuaternionFromEuler(copy.leftRot)));
+  Tap(1, KeyCode::Q);
+  Seconds(0.5f);
+  EXPECT_TRUE(holds(math::QuaternionFromEuler(copy.leftRot)));
+  Tap(1, KeyCode::E);  // straight across to the right
+  Seconds(0.5f);
+  EXPECT_TRUE(holds(math::QuaternionFromEuler(copy.rightRot)));
+  Tap(1, KeyCode::E);  // and back to the centre
+  Seconds(0.5f);
+  EXPECT_FALSE(CharacterOf(1, 1).peekingRight);
+  EXPECT_FALSE(copy.peekingRight);
+  EXPECT_TRUE(holds(upright));
 }
 
 TEST_F(TwoPlayers, EveryRoundOfABurstIsHeardOnTheOtherClient) {
