@@ -167,7 +167,36 @@ TEST_F(TwoPlayers, AWeaponChangeShowsOnTheOtherClientsThirdPersonBody) {
   EXPECT_EQ(owner.currentIndex, 1);
   EXPECT_FALSE(tpsModel(copy, 0)->activeSelf());  // the rifle goes on the back
   EXPECT_TRUE(tpsModel(copy, 1)->activeSelf());   // the pistol comes out
-  EXPECT_EQ(copy.currentIndex, 0);  // a copy keeps its creation-time weapon for its sounds
+  EXPECT_EQ(copy.currentIndex, 1);
+}
+
+TEST_F(TwoPlayers, TheOtherClientHearsTheGunTheOwnerHolds) {
+  Player& owner = CharacterOf(1, 1);
+  Tap(1, KeyCode::Alpha2);
+  Seconds(1.f);
+  Gun* pistol = owner.CurrentGun();
+  ASSERT_TRUE(pistol && pistol->isSecondary);
+  const Gun& rifle = *owner.gunsInInventory.at(0)->GetComponent<Gun>();
+  const uint64_t before = AudioLog::Of(session->world(2)).totalCount();
+  Tap(1, KeyCode::Mouse0);
+  Seconds(0.5f);
+  Tap(1, KeyCode::R);  // the magazine is no longer full
+  Seconds(3.f);
+  ASSERT_FALSE(owner.reloading);
+  auto heard = [&](const std::vector<std::string>& clips) {
+    int n = 0;
+    for (const auto& e : AudioLog::Of(session->world(2)).Since(before))
+      n += std::count(clips.begin(), clips.end(), e.clip) > 0;
+    return n;
+  };
+  EXPECT_EQ(heard({pistol->gunAudioClip}), 1);
+  EXPECT_GT(heard(pistol->reloadClips), 0);
+  EXPECT_EQ(heard({rifle.gunAudioClip}), 0);
+  std::vector<std::string> rifleOnly;
+  for (const std::string& clip : rifle.reloadClips)
+    if (std::count(pistol->reloadClips.begin(), pistol->reloadClips.end(), clip) == 0) rifleOnly.push_back(clip);
+  ASSERT_FALSE(rifleOnly.empty());
+  EXPECT_EQ(heard(rifleOnly), 0);
 }
 
 TEST_F(TwoPlayers, ADeadPlayersMenuButtonTakesItOutOfTheRoomAndItsCharacterOffTheOthers) {
