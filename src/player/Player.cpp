@@ -400,7 +400,7 @@ void Player::Start() {
   else
     HideForRemoteCopy();
 
-  if (gm) ++gm->noOfPlayers;
+  if (gm) gm->CountLivingPlayers();
   currentHealth = static_cast<float>(health);
   halfScreenWidth = static_cast<float>(static_cast<int>(Input::Of(w).screenSize().x) / 2);
 

@@ -444,6 +444,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void ReloadKeys();
 
   // ---- PlayerHealth.cpp ----
+  // Every copy's part of a death; the living count follows.
+  void Die();
   void DeathPresentation();
   Sequence BloodFade();
   Sequence VignetteRise();
