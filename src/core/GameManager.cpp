@@ -186,6 +186,15 @@ void GameManager::Update() {
   timer = 0;
 }
 
+void GameManager::CountLivingPlayers() {
+  int32_t living = 0;
+  for (SceneObject* p : world().FindAllWithTag(tags::kPlayer))
+    if (auto* character = p->GetComponent<MissionCharacter>(); character && character->IsAlive()) ++living;
+  noOfPlayers = living;
+}
+
+void GameManager::OnPlayerLeftRoom(const net::MemberInfo&) { CountLivingPlayers(); }
+
 void GameManager::VoteIncreaseRPC() {
   rpc::Send<BL_CALL(GameManager, VoteIncreaseNetwork)>(gameObject().GetComponent<net::NetworkView>());
 }

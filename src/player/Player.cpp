@@ -401,7 +401,7 @@ void Player::Start() {
   else
     HideForRemoteCopy();
 
-  if (gm) ++gm->noOfPlayers;
+  if (gm) gm->CountLivingPlayers();
   currentHealth = static_cast<float>(health);
   halfScreenWidth = static_cast<float>(static_cast<int>(Input::Of(w).screenSize().x) / 2);
 
@@ -550,10 +550,16 @@ void Player::Update() {
 
 void Player::LateUpdate() {
   if (!started_ || IsMine() || !spine) return;
-  if (peekingLeft)
-    spine->transform().SetLocalEulerAngles(leftRot);
-  else if (peekingRight)
-    spine->transform().SetLocalEulerAngles(rightRot);
+  Transform& t = spine->transform();
+  if (peekingLeft || peekingRight) {
+    if (!spineLeaning_) spineUpright_ = t.localRotation();
+    spineLeaning_ = true;
+    t.SetLocalEulerAngles(peekingLeft ? leftRot : rightRot);
+  } else if (spineLeaning_) {
+    // The owner stands straight again: so does the copy.
+    t.SetLocalRotation(spineUpright_);
+    spineLeaning_ = false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

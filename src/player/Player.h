@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "core/MissionCharacter.h"
@@ -445,6 +446,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void ReloadKeys();
 
   // ---- PlayerHealth.cpp ----
+  // Every copy's part of a death; the living count follows.
+  void Die();
   void DeathPresentation();
   Sequence BloodFade();
   Sequence VignetteRise();
@@ -460,6 +463,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   glm::vec3 remotePosition_{0.f};
   float remoteYaw_ = 0.f;
   bool hasRemotePose_ = false;
+  // A remote copy's spine before a peek bent it, to stand it up again.
+  glm::quat spineUpright_{1.f, 0.f, 0.f, 0.f};
+  bool spineLeaning_ = false;
 };
 
 }  // namespace bl
