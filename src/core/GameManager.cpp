@@ -194,7 +194,11 @@ void GameManager::CountLivingPlayers() {
   noOfPlayers = living;
 }
 
-void GameManager::OnPlayerLeftRoom(const net::MemberInfo&) { CountLivingPlayers(); }
+void GameManager::OnPlayerLeftRoom(const net::MemberInfo&) {
+  CountLivingPlayers();
+  // The teammate followed left with its member: on to the next one.
+  if (spectatedPlayer && spectatedPlayer->destroyed()) SpectatePlayer();
+}
 
 void GameManager::VoteIncreaseRPC() {
   rpc::Send<BL_CALL(GameManager, VoteIncreaseNetwork)>(gameObject().GetComponent<net::NetworkView>());

@@ -282,6 +282,9 @@ TEST_F(PlayersInARoom, ADeadPlayerFollowsItsLivingTeammatesOnAnyClient) {
   }
   EXPECT_EQ(followed, (std::vector<int>{1, 3, 1}));
   EXPECT_EQ(own.spectateText->text, "SPECTATE");
+  CharacterOf(1, 1).ExitButton_OnClick();  // the one followed leaves the room
+  Seconds(0.25f);
+  EXPECT_EQ(watched(), 3);
 }
 
 // What happens to the members' characters; the events of one stage happen in one frame.
