@@ -99,6 +99,8 @@ class GameManager : public Component, public net::NetworkCallbacks {
   Ref<Light> directionLight;
   int32_t noOfCharges = 0;
   Ref<Terrain> terrain;
+  // The teammate this client's dead player follows, if any.
+  Ref<SceneObject> spectatedPlayer;
 
  protected:
   void Awake() override;

@@ -61,7 +61,10 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   // ---- MissionCharacter ----
   void DeActivateLoadingScreen() override;
   bool IsAlive() const override { return isAlive; }
+  bool IsMine() const override;
   void ShowToSpectator() override;
+  void HideFromSpectator() override;
+  void NobodyToSpectate() override;
 
   // ---- on-screen buttons and keys ----
   void JumpMobile();
@@ -167,7 +170,6 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
 
   void OnPlayerPropertiesUpdate(const net::MemberInfo& member, const net::Properties& changed) override;
 
-  bool IsMine() const;
   Gun* CurrentGun() const;
 
   // ================= fields (names as the template and the console know them) =================
@@ -348,6 +350,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   bool gameOverPanelActive = false;
   Ref<SceneObject> missionFailPanel;
   Ref<SceneObject> deathPanel;  // shown to a dead player until the result panel comes
+  Ref<Label> spectateText;      // the death panel's spectate button
   Ref<Label> missionText, rating;
   Ref<Label> hostilesArrestedCount, hostilesKilledCount, weaponsSecuredCount, unAuthorizedForceCount;
   Ref<SceneObject> loadingScreen;
@@ -374,6 +377,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   const std::string* PickOne(const std::vector<std::string>& clips);
   void ApplyGear();
   void HideOwnBody();
+  void ShowBody();
   void HideForRemoteCopy();
   void NightVisionBattery();
 
@@ -455,6 +459,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
 
   // ---- PlayerMission.cpp ----
   void EndOfMissionChecks();
+  void FillResultPanel(const GameManager& gm);
 
   net::Subscription subscription_;
   bool started_ = false;

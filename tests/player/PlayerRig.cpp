@@ -290,6 +290,9 @@ Character PlayerRig::BuildCharacter(std::string name, int32_t owner, int32_t vie
   c.deathPanel = &Child(w, ui, "DeathPanel");
   c.deathPanel->SetActive(false);
   p.deathPanel = c.deathPanel;
+  c.spectateText = &Widget<Label>(w, *c.deathPanel, "SpectateText");
+  c.spectateText->text = "SPECTATE";
+  p.spectateText = c.spectateText;
   c.missionText = &Widget<Label>(w, *c.resultPanel, "MissionText");
   c.rating = &Widget<Label>(w, *c.resultPanel, "Rating");
   c.forceCount = &Widget<Label>(w, *c.resultPanel, "UnauthorisedForce");

@@ -93,6 +93,7 @@ struct Character {
   SceneObject* endMissionPanel = nullptr;
   SceneObject* resultPanel = nullptr;
   SceneObject* deathPanel = nullptr;
+  Label* spectateText = nullptr;  // on the death panel's spectate button
   Label* missionText = nullptr;
   Label* rating = nullptr;
   Label* forceCount = nullptr;

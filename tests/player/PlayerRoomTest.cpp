@@ -14,6 +14,7 @@
 #include "platform/net/NetworkService.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "player/Gun.h"
@@ -231,6 +232,59 @@ TEST_F(TwoPlayers, ADeadPlayersMenuButtonTakesItOutOfTheRoomAndItsCharacterOffTh
   EXPECT_EQ(first.members().size(), 1u);
   ASSERT_EQ(Players(1).size(), 1u);
   EXPECT_TRUE(Players(1).front()->IsMine());
+}
+
+TEST_F(TwoPlayers, TheEndNowControlShowsEveryClientItsResultOnce) {
+  CharacterOf(1, 1).SetMissionPanelActive();
+  Seconds(0.25f);
+  for (int client : {1, 2}) {
+    SCOPED_TRACE("client " + std::to_string(client));
+    const Player& own = CharacterOf(client, client);
+    EXPECT_TRUE(own.missionFailPanel->activeInHierarchy());  // the panel it stops behind
+    EXPECT_EQ(own.missionText->text, "MISSION FAILED");      // the house still holds hostiles
+    EXPECT_EQ(session->world(client).time().timeScale, 0.f);
+    // Enough votes with other counts since: the panel keeps what it showed.
+    GameManager& manager = *GameManager::instance(session->world(client));
+    manager.unAuthorizedForce = 2;
+    manager.votes = 2;
+  }
+  CharacterOf(2, 2).TakeDamage(200);  // and a death behind the panel
+  Seconds(0.25f);
+  for (int client : {1, 2}) {
+    SCOPED_TRACE("client " + std::to_string(client));
+    const Player& own = CharacterOf(client, client);
+    EXPECT_EQ(own.unAuthorizedForceCount->text, "0");
+    EXPECT_FALSE(own.deathPanel->activeSelf());
+  }
+}
+
+TEST_F(PlayersInARoom, ADeadPlayerFollowsItsLivingTeammatesOnAnyClient) {
+  Start(3);
+  Player& own = CharacterOf(2, 2);  // not the master client
+  own.TakeDamage(200);
+  Seconds(0.1f);
+  Transform* spectate = own.transform().Find("PlayerUI/DeathPanel/Spectate");
+  ASSERT_NE(spectate, nullptr);
+  ASSERT_TRUE(spectate->gameObject().activeInHierarchy());
+  // Whose first-person camera client 2's screen shows.
+  auto watched = [&]() -> int {
+    Camera* camera = Camera::Main(session->world(2));
+    for (Transform* t = camera ? &camera->transform() : nullptr; t; t = t->parent())
+      if (auto* p = t->gameObject().GetComponent<Player>()) return p->gameObject().GetComponent<net::NetworkView>()->ownerActor();
+    return 0;
+  };
+  ASSERT_EQ(watched(), 2);
+  std::vector<int> followed;
+  for (int press = 0; press < 3; ++press) {
+    spectate->gameObject().GetComponent<Button>()->Click();
+    session->Step();
+    followed.push_back(watched());
+  }
+  EXPECT_EQ(followed, (std::vector<int>{1, 3, 1}));
+  EXPECT_EQ(own.spectateText->text, "SPECTATE");
+  CharacterOf(1, 1).ExitButton_OnClick();  // the one followed leaves the room
+  Seconds(0.25f);
+  EXPECT_EQ(watched(), 3);
 }
 
 // What happens to the members' characters; the events of one stage happen in one frame.
