@@ -1,6 +1,7 @@
 #include "core/PlayerSpawner.h"
 
 #include "core/RemoteCalls.h"
+#include "core/StartUpInventory.h"
 #include "platform/engine/Log.h"
 #include "platform/net/NetworkService.h"
 
@@ -49,7 +50,11 @@ void PlayerSpawner::SpawnPlayer() {
 
 void PlayerSpawner::SpawnPlayerRPC(glm::vec3 spawnPos, glm::quat spawnRot) {
   auto* service = net::NetworkService::Of(world());
-  if (service) service->Instantiate(characterTemplate, spawnPos, spawnRot);
+  if (!service) return;
+  // The loadout goes first, so every other client builds the copy with this client's guns.
+  if (const StartUpInventory* record = StartUpInventory::instance(world()); record && service->InRoom())
+    service->SetLocalProperties(record->ToMemberProperties());
+  service->Instantiate(characterTemplate, spawnPos, spawnRot);
 }
 
 void PlayerSpawner::Die(const std::string&) {}

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/SettingsKeys.h"
+#include "core/Tags.h"
 #include "platform/engine/Log.h"
 
 namespace bl {
@@ -81,7 +82,80 @@ void StartUpInventory::FillFromSettings(const SettingsStore& store) {
   noOfGas = GrenadesThatFit(store, settings::kNoG, room - noOfFlah, heavyArmor);
 }
 
+net::Properties StartUpInventory::ToMemberProperties() const {
+  auto key = [](std::string_view k) { return std::string(k); };
+  return {{key(props::kLoadoutPrimary), primaryItem},
+          {key(props::kLoadoutSecondary), secondaryItem},
+          {key(props::kLoadoutPrimarySight), primarySight},
+          {key(props::kLoadoutSecondarySight), secondarySight},
+          {key(props::kLoadoutPrimaryFlashLight), hasPrimaryFlashLight},
+          {key(props::kLoadoutPrimarySilencer), hasPrimarySilencer},
+          {key(props::kLoadoutSecondaryFlashLight), hasSecondaryFlashLight},
+          {key(props::kLoadoutSecondarySilencer), hasSecondarySilencer},
+          {key(props::kLoadoutGasMask), gasMask},
+          {key(props::kLoadoutAntiFlash), antiFlash},
+          {key(props::kLoadoutJacket), combatJacket},
+          {key(props::kLoadoutHeavyVest), heavyArmor}};
+}
+
+StartUpInventory* StartUpInventory::AddMemberRecord(SceneObject& character, const net::MemberInfo& member) {
+  if (!member.properties.contains(props::kLoadoutPrimary)) return nullptr;
+  StartUpInventory* record = nullptr;
+  {
+    World::AwakeGuard guard(character.world());
+    record = &character.AddComponent<StartUpInventory>();
+    record->memberRecord_ = true;
+    // What the member did not say, or said wrongly, is what this client's record says.
+    if (const StartUpInventory* run = instance(character.world()))
+      record->TakeMemberProperties(run->ToMemberProperties(), run->gameObject().path());
+    record->TakeMemberProperties(member.properties, fmt::format("Member {}", member.actor));
+  }
+  return record;
+}
+
+void StartUpInventory::TakeMemberProperties(const net::Properties& p, const std::string& from) {
+  auto warn = [&](std::string_view key, std::string_view what) {
+    log::Warn("{} published \"{}\" as {}; the character copy \"{}\" keeps this client's choice there.", from, key,
+              what, gameObject().path());
+  };
+  auto text = [&](std::string_view key, std::string& out, auto valid) {
+    auto it = p.find(key);
+    if (it == p.end()) return;
+    const auto* v = std::get_if<std::string>(&it->second);
+    if (v && valid(*v)) out = *v;
+    else warn(key, "no gun of that slot");
+  };
+  auto flag = [&](std::string_view key, bool& out) {
+    auto it = p.find(key);
+    if (it == p.end()) return;
+    if (const bool* v = std::get_if<bool>(&it->second)) out = *v;
+    else warn(key, "no true or false");
+  };
+  auto sight = [&](std::string_view key, int32_t& out, int32_t count) {
+    auto it = p.find(key);
+    if (it == p.end()) return;
+    const int32_t* v = std::get_if<int32_t>(&it->second);
+    if (v && *v >= 0 && *v < count) out = *v;
+    else warn(key, "no sight the guns have");
+  };
+  text(props::kLoadoutPrimary, primaryItem, [](const std::string& n) { return PrimaryGunIndex(n) >= 0; });
+  text(props::kLoadoutSecondary, secondaryItem, [](const std::string& n) { return SecondaryGunIndex(n) >= 0; });
+  sight(props::kLoadoutPrimarySight, primarySight, kPrimarySights);
+  sight(props::kLoadoutSecondarySight, secondarySight, kSecondarySights);
+  flag(props::kLoadoutPrimaryFlashLight, hasPrimaryFlashLight);
+  flag(props::kLoadoutPrimarySilencer, hasPrimarySilencer);
+  flag(props::kLoadoutSecondaryFlashLight, hasSecondaryFlashLight);
+  flag(props::kLoadoutSecondarySilencer, hasSecondarySilencer);
+  flag(props::kLoadoutGasMask, gasMask);
+  flag(props::kLoadoutAntiFlash, antiFlash);
+  flag(props::kLoadoutJacket, combatJacket);
+  flag(props::kLoadoutHeavyVest, heavyArmor);
+  if (gasMask && antiFlash) antiFlash = false;  // as the run's record decides it
+}
+
 void StartUpInventory::Awake() {
+  // Another member's record belongs to its character's copy alone.
+  if (memberRecord_) return;
   CheckDesignerValues();
   if (StartUpInventory* current = instance(world()); current && current != this) {
     log::Warn("\"{}\" has a second StartUpInventory; the one on \"{}\" stays the loadout record of the run and "

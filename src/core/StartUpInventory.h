@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/engine/World.h"
+#include "platform/net/NetTypes.h"
 
 namespace bl {
 
@@ -65,6 +66,15 @@ class StartUpInventory : public Component {
   // store stays untouched. The jacket and the charges are not stored and keep their values.
   void FillFromSettings(const SettingsStore& store);
 
+  // What the other clients need to build this loadout's character copy: the guns, their
+  // attachments and the worn gear, as member properties. Counts stay the owner's business.
+  net::Properties ToMemberProperties() const;
+  // Another member's loadout, on that member's character copy: read from its published
+  // properties, never registered as the run's record. Null when the member published none; a
+  // value that makes no sense keeps the run's value, with a warning naming the key.
+  static StartUpInventory* AddMemberRecord(SceneObject& character, const net::MemberInfo& member);
+  bool isMemberRecord() const { return memberRecord_; }
+
   // Creation defaults; the record's template sets the designer's values, which hold until
   // the first fill.
   std::string primaryItem = "AK47";
@@ -91,6 +101,8 @@ class StartUpInventory : public Component {
 
  private:
   void CheckDesignerValues();
+  void TakeMemberProperties(const net::Properties& properties, const std::string& from);
+  bool memberRecord_ = false;
 };
 
 }  // namespace bl

@@ -33,6 +33,20 @@ inline constexpr std::string_view kDefaultMap = "SUBURBAN HOUSE";
 // hand and the one held before it.
 inline constexpr std::string_view kCIndex = "cIndex";
 inline constexpr std::string_view kLIndex = "lIndex";
+// The loadout a member's character carries, published before it is created, so that the other
+// clients build its copy with the same guns, attachments and gear (StartUpInventory).
+inline constexpr std::string_view kLoadoutPrimary = "loadout.pGun";
+inline constexpr std::string_view kLoadoutSecondary = "loadout.sGun";
+inline constexpr std::string_view kLoadoutPrimarySight = "loadout.pSight";
+inline constexpr std::string_view kLoadoutSecondarySight = "loadout.sSight";
+inline constexpr std::string_view kLoadoutPrimaryFlashLight = "loadout.pFL";
+inline constexpr std::string_view kLoadoutPrimarySilencer = "loadout.hPS";
+inline constexpr std::string_view kLoadoutSecondaryFlashLight = "loadout.sFL";
+inline constexpr std::string_view kLoadoutSecondarySilencer = "loadout.hSS";
+inline constexpr std::string_view kLoadoutGasMask = "loadout.gasMask";
+inline constexpr std::string_view kLoadoutAntiFlash = "loadout.antiFlash";
+inline constexpr std::string_view kLoadoutJacket = "loadout.combatJacket";
+inline constexpr std::string_view kLoadoutHeavyVest = "loadout.hv";
 }  // namespace props
 
 }  // namespace bl

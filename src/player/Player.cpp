@@ -8,6 +8,7 @@
 #include "core/GameManager.h"
 #include "core/SettingsKeys.h"
 #include "core/SettingsService.h"
+#include "core/StartUpInventory.h"
 #include "effects/ObjectPooling.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -359,6 +360,30 @@ bool Player::IsMine() const {
 
 GameManager* Player::manager() const { return GameManager::instance(world()); }
 
+StartUpInventory* Player::loadout() const {
+  if (StartUpInventory* own = memberLoadout_.get()) return own;
+  return StartUpInventory::instance(world());
+}
+
+// A copy carries its owner's guns, attachments and gear, not this client's choice: what it
+// holds is what the others hear and see. The weapons are not set up yet (they wait, hidden, for
+// the inventory), so each takes the record unless its template gave it one of its own.
+void Player::TakeOwnersLoadout() {
+  auto* service = net::NetworkService::Of(world());
+  net::NetworkView* v = view();
+  if (!service || !v || v->isSceneView()) return;
+  const net::MemberInfo* owner = service->FindMember(v->ownerActor());
+  StartUpInventory* record = owner ? StartUpInventory::AddMemberRecord(gameObject(), *owner) : nullptr;
+  if (!record) return;
+  memberLoadout_ = record;
+  std::vector<Ref<SceneObject>> weapons = allWeapons;
+  weapons.insert(weapons.end(), grenades.begin(), grenades.end());
+  weapons.push_back(breachingShotgun);
+  weapons.push_back(syringe);
+  for (const auto& o : weapons)
+    if (Gun* gun = o ? o->GetComponent<Gun>() : nullptr; gun && !gun->startUpInventory) gun->startUpInventory = record;
+}
+
 Gun* Player::CurrentGun() const { return currentGun.get(); }
 
 const std::string* Player::PickOne(const std::vector<std::string>& clips) {
@@ -390,7 +415,10 @@ void Player::Start() {
     aimSensitivity = ReadFloat(*s, settings::kAimSensitivity, aimSensitivity);
   }
 
-  if (IsMine()) ReportMissingParts();
+  if (IsMine())
+    ReportMissingParts();
+  else
+    TakeOwnersLoadout();
   ApplyGear();
   BuildInventory();
 

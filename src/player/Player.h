@@ -47,6 +47,7 @@ class MeshRenderer;
 class PostProcessVolume;
 class SightSensor;
 class SkinnedMeshRenderer;
+class StartUpInventory;
 class Terrain;
 namespace net {
 class NetworkView;
@@ -373,6 +374,10 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void ReportMissingParts() const;
   net::NetworkView* view() const;
   GameManager* manager() const;
+  // The loadout this character carries: the run's record on the owner's client, the owner's
+  // published one on a copy (the run's when the owner published none).
+  StartUpInventory* loadout() const;
+  void TakeOwnersLoadout();
   // One of the clips, each as likely; null for none.
   const std::string* PickOne(const std::vector<std::string>& clips);
   void ApplyGear();
@@ -462,6 +467,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void FillResultPanel(const GameManager& gm);
 
   net::Subscription subscription_;
+  Ref<StartUpInventory> memberLoadout_;  // a copy's: what its owner published
   bool started_ = false;
   float stateClock_ = 0.f;
   // The owner's last streamed pose, which a remote copy closes on.

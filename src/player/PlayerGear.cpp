@@ -29,19 +29,19 @@ constexpr float kChemLightCooldown = 0.5f;
 // ---- gear at creation ----
 
 void Player::ApplyGear() {
-  StartUpInventory* loadout = StartUpInventory::instance(world());
-  bool hasGasMask = loadout && loadout->gasMask;
-  bool hasAntiFlash = loadout && loadout->antiFlash;
+  const StartUpInventory* record = loadout();
+  bool hasGasMask = record && record->gasMask;
+  bool hasAntiFlash = record && record->antiFlash;
   auto show = [](Ref<SceneObject>& o, bool on) {
     if (o) o->SetActive(on);
   };
   show(gasMaskObject, hasGasMask);
   show(antiFlashObject, !hasGasMask && hasAntiFlash);
   show(nvgObject, !hasGasMask && !hasAntiFlash);
-  bool jacket = loadout && loadout->combatJacket;
+  bool jacket = record && record->combatJacket;
   show(combatJacket, jacket);
   show(fatigueJacket, !jacket);
-  bool armour = loadout && loadout->heavyArmor;
+  bool armour = record && record->heavyArmor;
   show(heavyVestObject, armour);
   show(lightvestObject, !armour);
   // Anti-flash wins when both are stored.

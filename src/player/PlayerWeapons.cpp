@@ -56,9 +56,9 @@ const T* At(const std::vector<T>& list, int32_t i) {
 
 void Player::BuildInventory() {
   gunsInInventory.clear();
-  StartUpInventory* loadout = StartUpInventory::instance(world());
-  const std::string primary = loadout ? loadout->primaryItem : std::string();
-  const std::string secondary = loadout ? loadout->secondaryItem : std::string();
+  const StartUpInventory* record = loadout();
+  const std::string primary = record ? record->primaryItem : std::string();
+  const std::string secondary = record ? record->secondaryItem : std::string();
   for (const auto& o : allWeapons)
     if (Gun* gun = GunOf(o); gun && gun->weapon && gun->weapon->itemName == primary) gunsInInventory.push_back(o);
   for (const auto& o : allWeapons)
@@ -91,12 +91,12 @@ void Player::ShowWeaponPictures() {
   for (auto* list : {&primaryWeaponImages, &secondaryWeaponImages})
     for (const auto& o : *list)
       if (o) o->SetActive(false);
-  StartUpInventory* loadout = StartUpInventory::instance(world());
-  if (!loadout) return;
+  const StartUpInventory* record = loadout();
+  if (!record) return;
   // The pictures are in catalogue order.
-  if (auto* p = At(primaryWeaponImages, StartUpInventory::PrimaryGunIndex(loadout->primaryItem)); p && *p)
+  if (auto* p = At(primaryWeaponImages, StartUpInventory::PrimaryGunIndex(record->primaryItem)); p && *p)
     (*p)->SetActive(true);
-  if (auto* s = At(secondaryWeaponImages, StartUpInventory::SecondaryGunIndex(loadout->secondaryItem)); s && *s)
+  if (auto* s = At(secondaryWeaponImages, StartUpInventory::SecondaryGunIndex(record->secondaryItem)); s && *s)
     (*s)->SetActive(true);
 }
 

@@ -201,6 +201,62 @@ TEST_F(Record, GrenadesBeyondTheSlotBudgetStayAtHomeAndTheRestIsKept) {
   }
 }
 
+TEST(MemberRecord, ACopyTakesWhatItsOwnerPublishedAndNothingThatMakesNoSense) {
+  World world;
+  StartUpInventory& run = world.CreateObject("Inventory").AddComponent<StartUpInventory>();
+  // What the owner's client publishes, from its own record.
+  run.primaryItem = "M4";
+  run.secondaryItem = "EDER22";
+  run.primarySight = 2;
+  run.hasSecondarySilencer = true;
+  run.gasMask = true;
+  run.heavyArmor = false;
+  net::MemberInfo member{2, "two", run.ToMemberProperties()};
+  // This client chose otherwise.
+  run.primaryItem = "P90";
+  run.secondaryItem = "M1911";
+  run.primarySight = 0;
+  run.hasSecondarySilencer = run.gasMask = false;
+  run.heavyArmor = true;
+
+  SceneObject& copy = world.CreateObject("Player");
+  StartUpInventory* record = StartUpInventory::AddMemberRecord(copy, member);
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->isMemberRecord());
+  EXPECT_EQ(StartUpInventory::instance(world), &run);  // never the run's record
+  EXPECT_EQ(record->primaryItem, "M4");
+  EXPECT_EQ(record->secondaryItem, "EDER22");
+  EXPECT_EQ(record->primarySight, 2);
+  EXPECT_TRUE(record->hasSecondarySilencer);
+  EXPECT_TRUE(record->gasMask);
+  EXPECT_FALSE(record->heavyArmor);
+
+  struct Case {
+    const char* key;
+    net::PropertyValue value;
+    std::function<bool(const StartUpInventory&)> holds;
+  };
+  const Case bad[] = {
+      {"loadout.pGun", std::string("AK74"), [](auto& r) { return r.primaryItem == "P90"; }},
+      {"loadout.pGun", std::string("M1911"), [](auto& r) { return r.primaryItem == "P90"; }},
+      {"loadout.sSight", int32_t{2}, [](auto& r) { return r.secondarySight == 0; }},
+      {"loadout.hv", int32_t{0}, [](auto& r) { return r.heavyArmor; }},  // an int, not true or false
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.key);
+    net::MemberInfo liar{3, "three", {{"loadout.pGun", std::string("P90")}}};
+    liar.properties[c.key] = c.value;
+    LogCapture log;
+    SceneObject& other = world.CreateObject("Player");
+    StartUpInventory* taken = StartUpInventory::AddMemberRecord(other, liar);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(c.holds(*taken));
+    EXPECT_THAT(log.Warnings(), Contains(AllOf(HasSubstr("Member 3"), HasSubstr(c.key))));
+  }
+  // A member that published nothing leaves its copy on this client's record.
+  EXPECT_EQ(StartUpInventory::AddMemberRecord(world.CreateObject("Player"), net::MemberInfo{4, "four", {}}), nullptr);
+}
+
 TEST(RecordRegistration, FirstRecordIsTheRunsOneAndIsKeptAcrossScenes) {
   World world;
   SceneObject& first = world.CreateObject("Inventory");

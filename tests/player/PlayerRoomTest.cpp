@@ -3,10 +3,14 @@
 // the same account of the mission.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <glm/geometric.hpp>
 
 #include "app/ClientSession.h"
 #include "core/GameManager.h"
+#include "core/StartUpInventory.h"
 #include "platform/audio/AudioLog.h"
 #include "platform/engine/MathUtil.h"
 #include "platform/engine/SceneManager.h"
@@ -15,10 +19,12 @@
 #include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "player/Gun.h"
 #include "player/Player.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
@@ -27,9 +33,10 @@ namespace {
 // others' copies.
 class PlayersInARoom : public ::testing::Test {
  protected:
-  void Start(int clients) {
+  void Start(int clients, std::optional<std::filesystem::path> profiles = std::nullopt) {
     SessionOptions options;
     options.clients = clients;
+    options.profileDir = std::move(profiles);
     options.scene = "SUBURBAN HOUSE";
     std::string error;
     session = ClientSession::Start(options, nullptr, error);
@@ -338,6 +345,41 @@ TEST_F(PlayersInARoom, EveryClientCountsTheSameLivingPlayersAfterDeathsAndDepart
       }
     }
   }
+}
+
+// Each member chose its own loadout: the copies on the other clients carry the owner's guns,
+// attachments and gear, so a shot sounds like the gun the owner fires.
+TEST_F(PlayersInARoom, EachCopyCarriesItsOwnersLoadout) {
+  TempDir profiles;
+  {
+    SettingsStore second = SettingsStore::ForProfile(profiles.Path(), "default-2");
+    second.SetString("pGun", "M4");
+    second.SetInt("hPS", 1);  // a silencer on it
+    second.SetInt("hv", 0);   // and the light vest
+  }
+  Start(2, profiles.Path());
+  auto primary = [](const Player& p) { return p.gunsInInventory.at(0)->GetComponent<Gun>(); };
+  for (int client = 1; client <= 2; ++client) {
+    SCOPED_TRACE(client);
+    EXPECT_EQ(primary(CharacterOf(client, 1))->gunName, "AK47");
+    EXPECT_TRUE(CharacterOf(client, 1).heavyVest);
+    EXPECT_EQ(primary(CharacterOf(client, 2))->gunName, "M4");
+    EXPECT_TRUE(primary(CharacterOf(client, 2))->hasSilencer);
+    EXPECT_FALSE(CharacterOf(client, 2).heavyVest);
+  }
+  // Client 1's own record is untouched by what member 2 published.
+  EXPECT_EQ(StartUpInventory::instance(session->world(1))->primaryItem, "AK47");
+
+  const Gun& m4 = *primary(CharacterOf(1, 2));
+  const uint64_t before = AudioLog::Of(session->world(1)).totalCount();
+  Tap(2, KeyCode::Mouse0);
+  Seconds(0.5f);
+  int heard = 0;
+  for (const AudioLogEntry& e : AudioLog::Of(session->world(1)).Since(before)) {
+    EXPECT_NE(e.clip, "AK47Shot");
+    heard += e.clip == m4.silencedGunAudioClip;
+  }
+  EXPECT_EQ(heard, 1);
 }
 
 }  // namespace
