@@ -40,7 +40,7 @@ class SoundSystem {
   void Update(World& world);
   bool hasDevice() const { return context_ != nullptr; }
 
-  // What OpenAL is playing, read back from it: for the console and for tests.
+  // What OpenAL is playing, read back from it, to check what is heard.
   struct Voice {
     std::string object;  // path of the source's object when it started
     std::string clip;
