@@ -330,9 +330,7 @@ void WorldRenderer::ScenePass(glm::ivec2 pixels, FrameStats& stats) {
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  // Models wind counter-clockwise in our left-handed world; the view's mirror into OpenGL's
-  // right-handed eye space turns that clockwise on screen.
-  glFrontFace(GL_CW);
+  glFrontFace(GL_CCW);
   DrawBatches(list_.opaque, opaqueOffsets_, false, stats);
   // Holes and marks lie on their walls: pull them forward in depth instead of in space.
   glDisable(GL_CULL_FACE);
