@@ -23,12 +23,14 @@ class PartWriter {
   }
 
   // Orders the corners so that the face is counter-clockwise seen from the side its normals
-  // point to, which keeps every shape below free of hand-checked windings.
+  // point to, which keeps every shape below free of hand-checked windings. The engine's axes
+  // are left-handed (+x right, +y up, +z into the screen), so counter-clockwise on screen
+  // means that cross(b - a, c - a), worked out in numbers, points away from the viewer.
   void Triangle(uint32_t a, uint32_t b, uint32_t c) {
     const auto& v = model_.vertices;
     const glm::vec3 face = glm::cross(v[b].position - v[a].position, v[c].position - v[a].position);
     const glm::vec3 outward = v[a].normal + v[b].normal + v[c].normal;
-    if (glm::dot(face, outward) < 0.f) std::swap(b, c);
+    if (glm::dot(face, outward) > 0.f) std::swap(b, c);
     model_.indices.insert(model_.indices.end(), {a, b, c});
   }
 

@@ -70,6 +70,8 @@ TEST_P(Shape, NormalsAreUnitLengthAndPointOutOfTheShape) {
 }
 
 TEST_P(Shape, TrianglesWindCounterClockwiseSeenFromTheirNormalsSide) {
+  // In the engine's left-handed axes a face that is counter-clockwise to its viewer has
+  // cross(b - a, c - a) pointing away from the viewer, against its normals.
   const ShapeCase& c = GetParam();
   const MeshModel m = Build({.shape = c.shape, .size = c.size, .segments = c.segments});
   for (size_t t = 0; t < m.indices.size(); t += 3) {
@@ -77,8 +79,24 @@ TEST_P(Shape, TrianglesWindCounterClockwiseSeenFromTheirNormalsSide) {
     ASSERT_GT(glm::length(face), 1e-7f) << "triangle " << t / 3 << " has no area";
     const glm::vec3 normals = m.vertices[m.indices[t]].normal + m.vertices[m.indices[t + 1]].normal +
                               m.vertices[m.indices[t + 2]].normal;
-    EXPECT_GT(glm::dot(face, normals), 0.f) << "triangle " << t / 3;
+    EXPECT_LT(glm::dot(face, normals), 0.f) << "triangle " << t / 3;
   }
+}
+
+TEST(ShapeWinding, TheFaceTowardsACameraIsCounterClockwiseOnItsScreen) {
+  // A camera behind the box looks along +z and shows +x to the right and +y up, so the two
+  // triangles of the -z face must have a positive area on that screen, the others be hidden.
+  const MeshModel m = Build({.shape = MeshShape::Box, .size = {1.f, 1.f, 1.f}});
+  int facing = 0;
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    const glm::vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                    c = m.vertices[m.indices[t + 2]].position;
+    if (m.vertices[m.indices[t]].normal.z > -0.5f) continue;
+    ++facing;
+    const float screenArea = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    EXPECT_GT(screenArea, 0.f) << "triangle " << t / 3;
+  }
+  EXPECT_EQ(facing, 2);
 }
 
 TEST_P(Shape, ClosedShapesHaveNoHoles) {
