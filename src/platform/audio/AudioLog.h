@@ -15,6 +15,8 @@
 
 namespace bl {
 
+class AudioSource;
+
 struct AudioLogEntry {
   uint64_t index = 0;   // 0 for the first sound the world ever started
   uint64_t frame = 0;
@@ -26,6 +28,8 @@ struct AudioLogEntry {
   glm::vec3 position{0.f};
   bool oneShot = false;
   float maxDistance = 0.f;
+  Ref<AudioSource> source;  // null once the source is gone
+  uint64_t voice = 0;       // the source's id of what this entry started (AudioSource::IsVoicePlaying)
 };
 
 class AudioLog : public WorldService {

@@ -24,7 +24,7 @@ const AudioClipInfo* AudioSource::Lookup(const std::string& name, const char* wh
   return info;
 }
 
-void AudioSource::Record(const std::string& clipName, float entryVolume, bool oneShot) {
+void AudioSource::Record(const std::string& clipName, float entryVolume, bool oneShot, uint64_t voice) {
   World& w = world();
   AudioLogEntry e;
   e.frame = w.time().frameCount;
@@ -36,6 +36,8 @@ void AudioSource::Record(const std::string& clipName, float entryVolume, bool on
   e.position = transform().position();
   e.oneShot = oneShot;
   e.maxDistance = maxDistance;
+  e.source = this;
+  e.voice = voice;
   AudioLog::Of(w).Record(std::move(e));
 }
 
@@ -49,8 +51,8 @@ void AudioSource::Play() {
   if (!info) return;
   Advance();
   mainPlaying_ = true;
-  main_ = {info->length, 0.f};
-  Record(clip, math::Clamp01(volume), false);
+  main_ = {nextVoice_++, info->length, 0.f, 1.f};
+  Record(clip, math::Clamp01(volume), false, main_.id);
 }
 
 void AudioSource::Stop() {
@@ -67,8 +69,9 @@ void AudioSource::PlayOneShot(const std::string& clipName, float volumeScale) {
   const AudioClipInfo* info = Lookup(clipName, "play");
   if (!info) return;
   Advance();
-  oneShots_.push_back({info->length, 0.f});
-  Record(clipName, math::Clamp01(volume) * std::max(0.f, volumeScale), true);
+  const float scale = std::max(0.f, volumeScale);
+  oneShots_.push_back({nextVoice_++, info->length, 0.f, scale});
+  Record(clipName, math::Clamp01(volume) * scale, true, oneShots_.back().id);
 }
 
 float AudioSource::Pending() const {
@@ -94,11 +97,36 @@ bool AudioSource::isPlaying() const {
                      [step](const Voice& v) { return !Finished(v.played + step, v.length); });
 }
 
-float AudioSource::time() const {
-  if (!mainPlaying_) return 0.f;
-  const float at = main_.played + Pending();
-  if (loop) return math::Repeat(at, main_.length);
-  return Finished(at, main_.length) ? 0.f : at;
+float AudioSource::time() const { return mainPlaying_ ? VoiceTime(main_.id) : 0.f; }
+
+const AudioSource::Voice* AudioSource::FindVoice(uint64_t voice) const {
+  const float step = Pending();
+  if (mainPlaying_ && main_.id == voice) return loop || !Finished(main_.played + step, main_.length) ? &main_ : nullptr;
+  for (const Voice& v : oneShots_)
+    if (v.id == voice) return Finished(v.played + step, v.length) ? nullptr : &v;
+  return nullptr;
+}
+
+bool AudioSource::IsVoicePlaying(uint64_t voice) const { return FindVoice(voice) != nullptr; }
+
+float AudioSource::VoiceVolume(uint64_t voice) const {
+  const Voice* v = FindVoice(voice);
+  return v ? math::Clamp01(volume) * v->scale : 0.f;
+}
+
+float AudioSource::VoiceTime(uint64_t voice) const {
+  const Voice* v = FindVoice(voice);
+  if (!v) return 0.f;
+  const float at = v->played + Pending();
+  return v == &main_ && loop ? math::Repeat(at, v->length) : at;
+}
+
+float AudioSource::DistanceGain(float distance) const {
+  const float nearest = std::max(minDistance, 0.f);
+  if (!(distance <= maxDistance)) return 0.f;  // also for a NaN distance
+  if (distance <= nearest) return 1.f;
+  if (rolloffMode == AudioRolloffMode::Linear) return math::Clamp01((maxDistance - distance) / (maxDistance - nearest));
+  return nearest / distance;
 }
 
 void AudioSource::OnEnable() {

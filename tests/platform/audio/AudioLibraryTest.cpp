@@ -18,7 +18,14 @@ TEST(AudioLibrary, TheGamesClipTableLoads) {
     EXPECT_GT(clip->length, 0.f) << name;
   }
   EXPECT_EQ(library.Find("AK47Shot")->file, "audio/weapons/ak47_shot.ogg");
-  EXPECT_EQ(library.Find("Warn0")->file, "");
+  EXPECT_EQ(library.Find("Warn0")->file, "audio/voice/warn_0.ogg");
+}
+
+TEST(AudioLibrary, AFileIsOptional) {
+  AudioLibrary library;
+  std::string error;
+  ASSERT_TRUE(library.Parse(R"({"clips": [{"name": "Hum", "length": 2}]})", "clips.json", error)) << error;
+  EXPECT_EQ(library.Find("Hum")->file, "");
 }
 
 struct BadTable {

@@ -131,6 +131,59 @@ TEST_F(AudioTest, UnknownClipsPlayNothing) {
   EXPECT_EQ(AudioLog::Of(world).totalCount(), 0u);
 }
 
+TEST_F(AudioTest, EachEntryNamesItsVoiceWhichStopsAndRestartsEndAlone) {
+  auto& s = Source("Shot");
+  s.volume = 0.5f;
+  s.Play();
+  s.PlayOneShot("Warn0", 0.5f);
+  const auto first = AudioLog::Of(world).entries();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].source.get(), &s);
+  const uint64_t clipVoice = first[0].voice, shotVoice = first[1].voice;
+  EXPECT_NE(clipVoice, shotVoice);
+  EXPECT_TRUE(s.IsVoicePlaying(clipVoice));
+  EXPECT_FLOAT_EQ(s.VoiceVolume(shotVoice), 0.25f);
+  s.volume = 1.f;  // a volume change reaches what already plays
+  EXPECT_FLOAT_EQ(s.VoiceVolume(shotVoice), 0.5f);
+
+  s.Play();  // the restart is a new voice; the one-shot goes on
+  const uint64_t restarted = AudioLog::Of(world).entries().back().voice;
+  EXPECT_FALSE(s.IsVoicePlaying(clipVoice));
+  EXPECT_EQ(s.VoiceVolume(clipVoice), 0.f);
+  EXPECT_TRUE(s.IsVoicePlaying(restarted));
+  EXPECT_TRUE(s.IsVoicePlaying(shotVoice));
+
+  world.Step();
+  EXPECT_NEAR(s.VoiceTime(shotVoice), 0.1f, 1e-5f);
+  for (int i = 0; i < 4; ++i) world.Step();  // the 0.5 s clip has ended, the 1.2 s shot has not
+  EXPECT_FALSE(s.IsVoicePlaying(restarted));
+  EXPECT_EQ(s.VoiceTime(restarted), 0.f);
+  EXPECT_TRUE(s.IsVoicePlaying(shotVoice));
+  s.Stop();
+  EXPECT_FALSE(s.IsVoicePlaying(shotVoice));
+  EXPECT_FALSE(s.IsVoicePlaying(0));
+}
+
+TEST_F(AudioTest, DistanceGainFollowsTheRolloff) {
+  struct Case {
+    AudioRolloffMode mode;
+    float distance;
+    float gain;
+  };
+  auto& s = Source("Shot");
+  s.minDistance = 2.f;
+  s.maxDistance = 20.f;
+  for (Case c : {Case{AudioRolloffMode::Logarithmic, 0.f, 1.f}, Case{AudioRolloffMode::Logarithmic, 2.f, 1.f},
+                 Case{AudioRolloffMode::Logarithmic, 8.f, 0.25f}, Case{AudioRolloffMode::Logarithmic, 20.f, 0.1f},
+                 Case{AudioRolloffMode::Logarithmic, 20.5f, 0.f}, Case{AudioRolloffMode::Linear, 1.f, 1.f},
+                 Case{AudioRolloffMode::Linear, 11.f, 0.5f}, Case{AudioRolloffMode::Linear, 20.f, 0.f},
+                 Case{AudioRolloffMode::Linear, 100.f, 0.f}}) {
+    s.rolloffMode = c.mode;
+    EXPECT_NEAR(s.DistanceGain(c.distance), c.gain, 1e-6f)
+        << "mode " << static_cast<int>(c.mode) << " at " << c.distance << " m";
+  }
+}
+
 TEST(AudioLog, KeepsTheLatestAndCountsAll) {
   AudioLog log(3);
   for (int i = 0; i < 5; ++i) {
