@@ -30,8 +30,13 @@ void Answer(std::ostream& out, const nlohmann::json& answer) {
 
 }  // namespace
 
-WindowRunner::WindowRunner(ClientSession& session, frontend::Window& window, frontend::WorldRenderer& renderer)
-    : session_(session), window_(window), renderer_(renderer), frameStart_(std::chrono::steady_clock::now()) {
+WindowRunner::WindowRunner(ClientSession& session, frontend::Window& window, frontend::WorldRenderer& renderer,
+                           frontend::SoundSystem* sound)
+    : session_(session),
+      window_(window),
+      renderer_(renderer),
+      sound_(sound),
+      frameStart_(std::chrono::steady_clock::now()) {
   session_.SetAfterStep([this] { AfterStep(); });
   // Script frames keep the fixed frame time, as headless, but show at the speed they mean.
   session_.SetRealTime(true);
@@ -74,6 +79,7 @@ void WindowRunner::AfterStep() {
     if (!o->destroyed())
       for (Camera* c : o->GetComponents<Camera>()) c->aspect = aspect;
 
+  if (sound_) sound_->Update(world);
   lastFrame_ = renderer_.Draw(world, space.pixels, space.scale, events_.pointer().focus());
   if (screenshotFile_) {
     const std::vector<uint8_t> rgba = renderer_.ReadPixels(space.pixels);

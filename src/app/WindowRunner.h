@@ -3,7 +3,8 @@
 // time, or a console command such as "wait"), takes the window's events into the selected
 // client's world, draws that world and shows it. The console stays: a script's lines, or
 // standard input as it arrives, run between frames and answer on `out` exactly as headless,
-// plus "screenshot FILE", which writes the next drawn frame as a PNG.
+// plus "screenshot FILE", which writes the next drawn frame as a PNG. The sound system follows
+// the shown world after each of its frames.
 #include <chrono>
 #include <iosfwd>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "app/ClientSession.h"
 #include "frontend/draw/WorldRenderer.h"
+#include "frontend/sound/SoundSystem.h"
 #include "frontend/window/Window.h"
 #include "frontend/window/WindowEvents.h"
 
@@ -25,7 +27,9 @@ class WindowRunner {
   // refresh to wait for).
   static constexpr int kDefaultFrameCap = 250;
 
-  WindowRunner(ClientSession& session, frontend::Window& window, frontend::WorldRenderer& renderer);
+  // `sound` may be null (tests); it then plays nothing.
+  WindowRunner(ClientSession& session, frontend::Window& window, frontend::WorldRenderer& renderer,
+               frontend::SoundSystem* sound);
   ~WindowRunner();
   WindowRunner(const WindowRunner&) = delete;
   WindowRunner& operator=(const WindowRunner&) = delete;
@@ -53,6 +57,7 @@ class WindowRunner {
   ClientSession& session_;
   frontend::Window& window_;
   frontend::WorldRenderer& renderer_;
+  frontend::SoundSystem* sound_;
   frontend::WindowEvents events_;
   World* shown_ = nullptr;
   frontend::FrameStats lastFrame_;

@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
     }
   }
   if (window) {
-    bl::WindowRunner runner(*session, *window, *renderer);
+    auto sound = bl::frontend::SoundSystem::Open(gameData);
+    bl::WindowRunner runner(*session, *window, *renderer, sound.get());
     runner.Run(script.empty() ? nullptr : &in, script.empty(), std::cout);
     return 0;
   }

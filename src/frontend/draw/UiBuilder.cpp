@@ -23,6 +23,7 @@ constexpr glm::vec4 kControlOff{0.10f, 0.10f, 0.10f, 0.45f};
 constexpr glm::vec4 kAccent{0.95f, 0.72f, 0.20f, 1.f};
 constexpr glm::vec4 kTextDim{0.65f, 0.67f, 0.70f, 1.f};
 constexpr float kInputPadding = 10.f;
+constexpr float kUnknownSpriteAlpha = 0.3f;
 
 }  // namespace
 
@@ -64,13 +65,18 @@ void UiBuilder::Build(const World& world, float scale, const TextInput* focus, s
       const float fill = image->FillAmount();
       const glm::vec2 fillMax(min.x + (max.x - min.x) * fill, max.y);
       AtlasRect uv = font_.white();
+      glm::vec4 color = image->color;
       if (!image->sprite.empty()) {
         if (auto sprite = font_.Sprite(image->sprite)) {
           uv = *sprite;
           uv.uvMax.x = uv.uvMin.x + (uv.uvMax.x - uv.uvMin.x) * fill;
+        } else {
+          // A picture we cannot draw (an icon) shows as a faint plate of its colour, not a
+          // block that hides the view.
+          color.a *= kUnknownSpriteAlpha;
         }
       }
-      if (fill > 0.f) out.push_back({min, fillMax, uv, image->color});
+      if (fill > 0.f) out.push_back({min, fillMax, uv, color});
     }
 
     if (const Button* b = o.GetComponent<Button>(); b && b->isActiveAndEnabled() && !hasImage)
