@@ -185,6 +185,8 @@ float UiFont::Descent(int pixelSize) {
 
 std::optional<AtlasRect> UiFont::Sprite(std::string_view name) const {
   if (name == "blood_overlay") return blood_;
+  // The magazine count is a row of plain bars.
+  if (name == "magazine") return white_;
   return std::nullopt;
 }
 

@@ -46,7 +46,7 @@ class UiFont {
   float Descent(int pixelSize);
 
   AtlasRect white() const { return white_; }
-  // A sprite the frontend draws itself ("blood_overlay"); nothing for others.
+  // A sprite the frontend draws itself ("blood_overlay", "magazine"); nothing for others.
   std::optional<AtlasRect> Sprite(std::string_view name) const;
 
   const std::vector<unsigned char>& pixels() const { return pixels_; }

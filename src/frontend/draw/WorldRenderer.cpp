@@ -253,7 +253,7 @@ void WorldRenderer::ShadowPass(const World& world, FrameStats& stats) {
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.f, 4.f);
+  glPolygonOffset(3.f, 8.f);
   depthProgram_->Use();
   glUniformMatrix4fv(depthProgram_->Uniform("uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
   DrawBatches(list_.opaque, opaqueOffsets_, false, stats);
