@@ -61,6 +61,11 @@ struct PostLook {
   float vignette = 0.f;
   float blur = 0.f;  // pixels of a 1080-line picture
   float scanlines = 0.f;
+
+  bool IsNeutral() const {
+    return colorFilter == glm::vec3(1.f) && saturation == 1.f && contrast == 1.f && exposure == 1.f && whiteOut == 0.f &&
+           grain == 0.f && vignette == 0.f && blur == 0.f && scanlines == 0.f;
+  }
 };
 
 struct DrawList {

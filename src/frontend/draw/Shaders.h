@@ -18,7 +18,10 @@ out vec4 vShadow;
 void main() {
   vec4 world = iModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = transpose(inverse(mat3(iModel))) * aNormal;
+  // The inverse transpose of a turned and scaled matrix, without inverting one per vertex:
+  // each axis divided by its squared length.
+  mat3 m = mat3(iModel);
+  vNormal = mat3(m[0] / dot(m[0], m[0]), m[1] / dot(m[1], m[1]), m[2] / dot(m[2], m[2])) * aNormal;
   vColor = vec4(aColor, 1.0) * iColor;
   vShadow = uShadowMatrix * world;
   gl_Position = uViewProjection * world;
@@ -49,11 +52,12 @@ out vec4 fragColor;
 float Shadow() {
   vec3 p = vShadow.xyz / vShadow.w;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  // Each lookup already blends four texels (linear filtering on a depth comparison); soft
+  // shadows take four such lookups around the point.
   if (uShadowSoft == 0) return texture(uShadowMap, p);
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) sum += texture(uShadowMap, p + vec3(vec2(x, y) * uShadowTexel, 0.0));
-  return sum / 9.0;
+  vec2 d = uShadowTexel * 0.75;
+  return 0.25 * (texture(uShadowMap, p + vec3(-d.x, -d.y, 0.0)) + texture(uShadowMap, p + vec3(d.x, -d.y, 0.0)) +
+                 texture(uShadowMap, p + vec3(-d.x, d.y, 0.0)) + texture(uShadowMap, p + vec3(d.x, d.y, 0.0)));
 }
 
 void main() {

@@ -284,9 +284,9 @@ void WorldRenderer::ResizeTargets(glm::ivec2 pixels) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void WorldRenderer::ScenePass(glm::ivec2 pixels, FrameStats& stats) {
-  ResizeTargets(pixels);
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+void WorldRenderer::ScenePass(glm::ivec2 pixels, bool direct, FrameStats& stats) {
+  if (!direct) ResizeTargets(pixels);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : sceneFbo_);
   glViewport(0, 0, pixels.x, pixels.y);
   const glm::vec3 sky = list_.scene.fogDensity > 0.f ? list_.scene.fogColor : list_.scene.sky;
   glClearColor(sky.r, sky.g, sky.b, 1.f);
@@ -406,6 +406,10 @@ void WorldRenderer::UiPass(const World& world, glm::ivec2 pixels, float uiScale,
                  font_->pixels().data());
   }
   if (uiQuads_.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, pixels.x, pixels.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
   std::vector<UiVertex> vertices;
   vertices.reserve(uiQuads_.size() * 6);
   for (const UiQuad& q : uiQuads_) {
@@ -436,8 +440,10 @@ FrameStats WorldRenderer::Draw(const World& world, glm::ivec2 pixels, float uiSc
   builder_.Build(world, list_);
   UploadInstances();
   if (list_.hasCamera) ShadowPass(world, stats);
-  ScenePass(pixels, stats);
-  PostPass(pixels, stats);
+  // A picture in between costs a full-screen pass; skip it when there is nothing to do to it.
+  const bool direct = list_.post.IsNeutral();
+  ScenePass(pixels, direct, stats);
+  if (!direct) PostPass(pixels, stats);
   UiPass(world, pixels, uiScale, focus, stats);
   glBindVertexArray(0);
   return stats;

@@ -2,7 +2,8 @@
 // Draws a world with OpenGL 3.3 into the current context: a shadow map for the sun when its
 // shadow mode and the quality level ask for one, the lit meshes (one instanced draw call per
 // model and pass), bullet holes pulled onto their walls, particles, see-through surfaces, the
-// post-processing of the active volumes, and the interface over it all.
+// post-processing of the active volumes, and the interface over it all. Without any
+// post-processing to do, the scene is drawn straight to the screen.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -37,7 +38,7 @@ class WorldRenderer {
  public:
   // Shadow map sides per quality level, lowest first; 0 draws no shadows. Levels past the end
   // take the last.
-  static constexpr int kShadowMapSizes[] = {0, 512, 1024, 2048, 2048, 4096};
+  static constexpr int kShadowMapSizes[] = {0, 512, 1024, 1024, 2048, 4096};
 
   // Null, and why, when a data file, the font or a shader is missing or bad.
   static std::unique_ptr<WorldRenderer> Create(const std::filesystem::path& gameData, std::string& error);
@@ -67,7 +68,7 @@ class WorldRenderer {
   void DrawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& offsets, bool flat,
                    FrameStats& stats);
   void ShadowPass(const World& world, FrameStats& stats);
-  void ScenePass(glm::ivec2 pixels, FrameStats& stats);
+  void ScenePass(glm::ivec2 pixels, bool direct, FrameStats& stats);
   void PostPass(glm::ivec2 pixels, FrameStats& stats);
   void UiPass(const World& world, glm::ivec2 pixels, float uiScale, const TextInput* focus, FrameStats& stats);
   void ResizeTargets(glm::ivec2 pixels);
