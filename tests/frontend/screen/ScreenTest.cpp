@@ -1,6 +1,9 @@
 // The real window on Mesa's software OpenGL under Xvfb (the test command starts xvfb-run):
 // what a player sees, measured in regions of screenshots taken with the console's
 // "screenshot" command. Regions are fractions of the picture from its top-left corner.
+#include <cstdio>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -11,6 +14,7 @@
 #include "frontend/draw/SurfaceColors.h"
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/TempDir.h"
@@ -187,6 +191,46 @@ TEST_F(Screen, TheBloodOverlayReddensTheEdgesNotTheMiddle) {
   EXPECT_GT(Redness(after.Mean(kLeftEdge)) - Redness(before.Mean(kLeftEdge)), 0.15f) << "a wound shows no blood";
   EXPECT_LT(std::abs(Redness(after.Mean(kMiddle)) - Redness(before.Mean(kMiddle))), 0.05f)
       << "the blood covers the view";
+}
+
+TEST_F(Screen, EscapeInTheLevelFreesTheCursorAndOpensThePausePanel) {
+  Start("SUBURBAN HOUSE");
+  Input& input = Input::Of(world());
+  input.SetCursorLockState(CursorLockMode::Locked);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  SDL_PushEvent(&e);
+  Run("frames 2");
+  EXPECT_EQ(input.cursorLockState(), CursorLockMode::None);
+  SceneObject* panel = world().FindAny("Player/PlayerUI/Pause/Panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->activeInHierarchy()) << "Escape does not open the player's pause panel";
+  EXPECT_EQ(world().time().timeScale, 0.f);
+  Run("click Player/PlayerUI/Pause/Panel/Resume");
+  EXPECT_FALSE(panel->activeInHierarchy());
+  EXPECT_EQ(world().time().timeScale, 1.f);
+}
+
+// Without a display the game says so in one line and runs its console as headless.
+TEST(NoDisplay, TheGameFallsBackToItsConsoleWithOneLine) {
+  test::TempDir dir;
+  dir.Write("script.txt", "labels\nquit\n");
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(BREACHLINE_BINARY) + " --script " +
+                              (dir / "script.txt").string() + " 2>" + (dir / "err.txt").string();
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_TRUE(out);
+  std::string answers;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, out)) answers.append(buffer, n);
+  EXPECT_EQ(pclose(out), 0);
+  EXPECT_NE(answers.find("\"text\":\"BREACHLINE\""), std::string::npos) << answers;
+  std::ifstream err(dir / "err.txt");
+  std::string line, lines;
+  int count = 0;
+  while (std::getline(err, line)) lines += line + "\n", ++count;
+  EXPECT_EQ(count, 1) << lines;
+  EXPECT_NE(lines.find("runs headless"), std::string::npos) << lines;
 }
 
 }  // namespace
