@@ -17,12 +17,16 @@ namespace bl::frontend {
 struct DrawInstance {
   glm::mat4 model{1.f};
   glm::vec4 color{1.f};  // multiplies the model's own colours
+  // Bit i set: lights[i] can reach the instance, so its pixels light with it. Per instance,
+  // so that the many pixels beyond a lamp's range do not pay for it.
+  uint32_t lights = 0;
 };
 
 // Every instance of one model in one pass: one draw call.
 struct MeshBatch {
   std::string mesh;
   bool flat = false;  // no thickness (decals, bullet holes): drawn pulled towards the camera
+  bool castsShadows = true;
   std::vector<DrawInstance> instances;
 };
 

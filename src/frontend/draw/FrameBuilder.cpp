@@ -84,7 +84,8 @@ size_t DrawList::instanceCount() const {
   return n;
 }
 
-void FrameBuilder::AddInstance(DrawList& out, const std::string& mesh, const glm::mat4& model, glm::vec4 color) {
+void FrameBuilder::AddInstance(DrawList& out, const std::string& mesh, const glm::mat4& model, glm::vec4 color,
+                               bool castsShadows) {
   const MeshModel& m = meshes_.Get(mesh);
   const glm::vec3 center = glm::vec3(model * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1.f));
   const glm::vec3 half = (m.boundsMax - m.boundsMin) * 0.5f;
@@ -94,9 +95,10 @@ void FrameBuilder::AddInstance(DrawList& out, const std::string& mesh, const glm
   const bool see = color.a < 1.f;
   auto& index = see ? transparentIndex_ : opaqueIndex_;
   auto& batches = see ? out.transparent : out.opaque;
-  auto [it, added] = index.try_emplace(mesh, batches.size());
-  if (added) batches.push_back({mesh, m.boundsMax.y - m.boundsMin.y < 1e-4f, {}});
-  batches[it->second].instances.push_back({model, color});
+  // Models that let the sun through get a batch of their own, which the shadow pass skips.
+  auto [it, added] = index.try_emplace(castsShadows ? mesh : mesh + "\n", batches.size());
+  if (added) batches.push_back({mesh, m.boundsMax.y - m.boundsMin.y < 1e-4f, castsShadows, {}});
+  batches[it->second].instances.push_back({model, color, 0});
 }
 
 void FrameBuilder::Build(const World& world, DrawList& out) {
@@ -137,7 +139,7 @@ void FrameBuilder::Build(const World& world, DrawList& out) {
       if (c->destroyed() || !c->enabled()) continue;
       if (auto* r = dynamic_cast<const Renderer*>(c.get())) {
         hasRenderer = true;
-        AddInstance(out, r->mesh, o.transform().localToWorldMatrix(), r->color);
+        AddInstance(out, r->mesh, o.transform().localToWorldMatrix(), r->color, r->castShadows);
       } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
         const Transform& t = o.transform();
         DrawLight l;
@@ -202,6 +204,23 @@ void FrameBuilder::Build(const World& world, DrawList& out) {
     return glm::length(a.position - eye) < glm::length(b.position - eye);
   });
   if (out.lights.size() > DrawList::kMaxLights) out.lights.resize(DrawList::kMaxLights);
+  for (auto* batches : {&out.opaque, &out.transparent})
+    for (MeshBatch& b : *batches) {
+      const MeshModel& m = meshes_.Get(b.mesh);
+      const glm::vec3 localCenter = (m.boundsMin + m.boundsMax) * 0.5f;
+      const float localRadius = glm::length((m.boundsMax - m.boundsMin) * 0.5f);
+      for (DrawInstance& instance : b.instances) {
+        const glm::vec3 center(instance.model * glm::vec4(localCenter, 1.f));
+        const float radius = localRadius * std::max({glm::length(glm::vec3(instance.model[0])),
+                                                     glm::length(glm::vec3(instance.model[1])),
+                                                     glm::length(glm::vec3(instance.model[2]))});
+        for (size_t i = 0; i < out.lights.size(); ++i) {
+          const DrawLight& l = out.lights[i];
+          if (l.type == LightType::Directional || glm::length(l.position - center) < radius + l.range)
+            instance.lights |= 1u << i;
+        }
+      }
+    }
 
   std::stable_sort(volumes.begin(), volumes.end(),
                    [](const PostProcessVolume* a, const PostProcessVolume* b) { return a->priority < b->priority; });

@@ -25,7 +25,8 @@ class FrameBuilder {
   void Build(const World& world, DrawList& out);
 
  private:
-  void AddInstance(DrawList& out, const std::string& mesh, const glm::mat4& model, glm::vec4 color);
+  void AddInstance(DrawList& out, const std::string& mesh, const glm::mat4& model, glm::vec4 color,
+                   bool castsShadows = true);
 
   MeshLibrary& meshes_;
   SurfaceColors surfaces_;

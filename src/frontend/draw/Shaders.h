@@ -9,8 +9,10 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColor;
 layout(location = 3) in mat4 iModel;
 layout(location = 7) in vec4 iColor;
+layout(location = 8) in uint iLights;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
+flat out uint vLights;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -23,6 +25,7 @@ void main() {
   mat3 m = mat3(iModel);
   vNormal = mat3(m[0] / dot(m[0], m[0]), m[1] / dot(m[1], m[1]), m[2] / dot(m[2], m[2])) * aNormal;
   vColor = vec4(aColor, 1.0) * iColor;
+  vLights = iLights;
   vShadow = uShadowMatrix * world;
   gl_Position = uViewProjection * world;
 }
@@ -34,6 +37,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vShadow;
+flat in uint vLights;
 uniform vec3 uAmbient;
 uniform vec3 uCamera;
 uniform int uLightCount;
@@ -63,17 +67,21 @@ float Shadow() {
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 light = uAmbient * (0.75 + 0.25 * n.y);
+  vec3 light = uAmbient * (0.8 + 0.2 * n.y);
   for (int i = 0; i < uLightCount; ++i) {
+    // The same for every pixel of an instance, so the skip costs nothing.
+    if ((vLights & (1u << uint(i))) == 0u) continue;
     vec3 toLight;
     float reach = 1.0;
     if (uLightPosition[i].w == 1.0) {
       toLight = -uLightDirection[i].xyz;
+      // What the sunny ground throws back up: ceilings and undersides are not black.
+      light += uLightColor[i].rgb * 0.3 * max(-n.y, 0.0);
     } else {
       vec3 d = uLightPosition[i].xyz - vWorld;
-      float dist = length(d);
-      toLight = d / max(dist, 1e-4);
-      float f = clamp(1.0 - pow(dist / uLightColor[i].w, 2.0), 0.0, 1.0);
+      float dist2 = dot(d, d), range2 = uLightColor[i].w * uLightColor[i].w;
+      toLight = d * inversesqrt(max(dist2, 1e-8));
+      float f = max(1.0 - dist2 / range2, 0.0);
       reach = f * f;
       if (uLightPosition[i].w == 0.0)
         reach *= smoothstep(uLightDirection[i].w, uLightInner[i], dot(-toLight, uLightDirection[i].xyz));

@@ -146,7 +146,7 @@ WorldRenderer::GpuMesh& WorldRenderer::Mesh(const std::string& name) {
                model.indices.data(), GL_STATIC_DRAW);
   g.indexCount = static_cast<GLsizei>(model.indices.size());
   // The per-instance attributes are pointed at each batch's slice of the instance buffer.
-  for (GLuint a = 3; a <= 7; ++a) {
+  for (GLuint a = 3; a <= 8; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
@@ -171,10 +171,10 @@ void WorldRenderer::UploadInstances() {
 }
 
 void WorldRenderer::DrawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& offsets, bool flat,
-                                FrameStats& stats) {
+                                FrameStats& stats, bool shadowPass) {
   for (size_t i = 0; i < batches.size(); ++i) {
     const MeshBatch& b = batches[i];
-    if (b.flat != flat || b.instances.empty()) continue;
+    if (b.flat != flat || b.instances.empty() || (shadowPass && !b.castsShadows)) continue;
     GpuMesh& g = Mesh(b.mesh);
     if (g.indexCount == 0) continue;
     glBindVertexArray(g.vao);
@@ -185,6 +185,8 @@ void WorldRenderer::DrawBatches(const std::vector<MeshBatch>& batches, const std
                             reinterpret_cast<void*>(base + c * sizeof(glm::vec4)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
                           reinterpret_cast<void*>(base + offsetof(DrawInstance, color)));
+    glVertexAttribIPointer(8, 1, GL_UNSIGNED_INT, sizeof(DrawInstance),
+                           reinterpret_cast<void*>(base + offsetof(DrawInstance, lights)));
     const auto count = static_cast<GLsizei>(b.instances.size());
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
     ++stats.drawCalls;
@@ -256,7 +258,7 @@ void WorldRenderer::ShadowPass(const World& world, FrameStats& stats) {
   glPolygonOffset(3.f, 8.f);
   depthProgram_->Use();
   glUniformMatrix4fv(depthProgram_->Uniform("uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
-  DrawBatches(list_.opaque, opaqueOffsets_, false, stats);
+  DrawBatches(list_.opaque, opaqueOffsets_, false, stats, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 

@@ -65,8 +65,9 @@ class WorldRenderer {
   bool Init(std::string& error);
   GpuMesh& Mesh(const std::string& name);
   void UploadInstances();
+  // The batches that are flat or not; in the shadow pass only those that cast shadows.
   void DrawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& offsets, bool flat,
-                   FrameStats& stats);
+                   FrameStats& stats, bool shadowPass = false);
   void ShadowPass(const World& world, FrameStats& stats);
   void ScenePass(glm::ivec2 pixels, bool direct, FrameStats& stats);
   void PostPass(glm::ivec2 pixels, FrameStats& stats);

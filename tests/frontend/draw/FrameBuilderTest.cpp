@@ -134,6 +134,33 @@ TEST_F(Frame, TheSunComesFirstAndNoMoreThanEightLightsAreKept) {
   EXPECT_FLOAT_EQ(list.lights[1].position.z, 2.f);  // then the nearest lamp
 }
 
+TEST_F(Frame, AnInstanceLightsOnlyWithTheLampsThatReachIt) {
+  SceneObject& lamp = world.CreateObject("Lamp");
+  lamp.transform().SetPosition({0.f, 0.f, 5.f});
+  lamp.AddComponent<Light>().range = 2.f;
+  SceneObject& sun = world.CreateObject("Sun");
+  sun.AddComponent<Light>().lightType = LightType::Directional;
+  Renderer("Near", {0.5f, 0.f, 5.f});
+  Renderer("Far", {0.f, 0.f, 20.f});
+  Build();
+  ASSERT_EQ(list.lights.size(), 2u);
+  ASSERT_EQ(list.opaque.size(), 1u);
+  const auto& instances = list.opaque[0].instances;
+  ASSERT_EQ(instances.size(), 2u);
+  EXPECT_EQ(instances[0].lights, 0b11u) << "the sun, then the lamp beside it";
+  EXPECT_EQ(instances[1].lights, 0b01u) << "the sun only: the lamp is 15 m away";
+}
+
+TEST_F(Frame, ModelsThatLetTheSunThroughHaveTheirOwnBatch) {
+  Renderer("Crate", {0, 0, 5});
+  Renderer("Ceiling", {0, 2, 5}).castShadows = false;
+  Build();
+  ASSERT_EQ(list.opaque.size(), 2u);
+  EXPECT_TRUE(list.opaque[0].castsShadows);
+  EXPECT_FALSE(list.opaque[1].castsShadows);
+  EXPECT_EQ(list.opaque[1].mesh, "Cube");
+}
+
 TEST_F(Frame, TheSceneSetsSkyAmbientAndFog) {
   auto& settings = world.CreateObject("Sky").AddComponent<RenderSettings>();
   settings.ambientColor = {0.1f, 0.2f, 0.3f, 1.f};
