@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,10 @@ struct SoundTest : ::testing::Test {
   }
 };
 
-const SoundSystem::Voice* Find(const std::vector<SoundSystem::Voice>& voices, const std::string& object) {
+std::optional<SoundSystem::Voice> Find(const std::vector<SoundSystem::Voice>& voices, const std::string& object) {
   for (const auto& v : voices)
-    if (v.object == object) return &v;
-  return nullptr;
+    if (v.object == object) return v;
+  return std::nullopt;
 }
 
 TEST_F(SoundTest, AFrameStartsWhatTheSourcesBeganWithTheirPlaceVolumeAndPitch) {
@@ -109,8 +110,8 @@ TEST_F(SoundTest, AFrameStartsWhatTheSourcesBeganWithTheirPlaceVolumeAndPitch) {
 
   const auto voices = sound->Playing();
   ASSERT_EQ(voices.size(), 2u);
-  const auto* hum = Find(voices, "Radio");
-  ASSERT_NE(hum, nullptr);
+  const auto hum = Find(voices, "Radio");
+  ASSERT_TRUE(hum);
   EXPECT_EQ(hum->clip, "Hum");
   EXPECT_NEAR(hum->gain, 0.8f * 0.2f, 1e-5f);  // logarithmic: minDistance / distance
   EXPECT_FLOAT_EQ(hum->pitch, 1.5f);
@@ -118,8 +119,8 @@ TEST_F(SoundTest, AFrameStartsWhatTheSourcesBeganWithTheirPlaceVolumeAndPitch) {
   EXPECT_EQ(hum->position, glm::vec3(3, 0, 4));
   EXPECT_TRUE(hum->looping);
   EXPECT_FALSE(hum->paused);
-  const auto* shot = Find(voices, "Gun");
-  ASSERT_NE(shot, nullptr);
+  const auto shot = Find(voices, "Gun");
+  ASSERT_TRUE(shot);
   EXPECT_NEAR(shot->gain, 0.25f, 1e-5f);
   EXPECT_FALSE(shot->positioned);
   EXPECT_FALSE(shot->looping);  // a one-shot never loops
@@ -152,8 +153,8 @@ TEST_F(SoundTest, VoicesFollowTheirSourceAndEndWithIt) {
     radio.volume = c.volume;
     radio.pitch = c.pitch;
     Frame(*sound);
-    const auto* v = Find(sound->Playing(), "Radio");
-    ASSERT_NE(v, nullptr);
+    const auto v = Find(sound->Playing(), "Radio");
+    ASSERT_TRUE(v);
     EXPECT_NEAR(v->gain, c.gain, 1e-5f) << "at z " << c.at.z << ", volume " << c.volume;
     EXPECT_EQ(v->position, c.at);
     EXPECT_EQ(v->paused, c.paused) << "pitch " << c.pitch;
@@ -164,11 +165,13 @@ TEST_F(SoundTest, VoicesFollowTheirSourceAndEndWithIt) {
 
   radio.loop = false;  // a loop switched off mid-play ends at the clip's end
   Frame(*sound);
-  EXPECT_FALSE(Find(sound->Playing(), "Radio")->looping);
+  const auto once = Find(sound->Playing(), "Radio");
+  ASSERT_TRUE(once);
+  EXPECT_FALSE(once->looping);
   radio.Stop();
   Frame(*sound);
-  EXPECT_EQ(Find(sound->Playing(), "Radio"), nullptr);
-  ASSERT_NE(Find(sound->Playing(), "Steps"), nullptr);
+  EXPECT_FALSE(Find(sound->Playing(), "Radio"));
+  ASSERT_TRUE(Find(sound->Playing(), "Steps"));
   world.Destroy(steps.gameObject());
   Frame(*sound);
   EXPECT_TRUE(sound->Playing().empty());
@@ -212,7 +215,9 @@ TEST_F(SoundTest, TheListenerSitsOnTheActiveCamera) {
   radio.minDistance = 2.f;
   radio.Play();
   Frame(*sound);
-  EXPECT_NEAR(Find(sound->Playing(), "Radio")->gain, 0.5f, 1e-5f);
+  const auto near = Find(sound->Playing(), "Radio");
+  ASSERT_TRUE(near);
+  EXPECT_NEAR(near->gain, 0.5f, 1e-5f);
 }
 
 TEST_F(SoundTest, AClipThatCannotBePlayedWarnsOnceAndPlaysNothing) {
