@@ -116,6 +116,18 @@ TEST(ModelFile, PartsArePlacedRotatedAndColouredAsWritten) {
   for (uint32_t index : model->indices) EXPECT_LT(index, model->vertices.size());
 }
 
+TEST(ModelFile, RoundShapesTakeTheirSegments) {
+  test::TempDir dir;
+  // 12 around by default; a cylinder has a cap fan, a side strip and a cap fan.
+  dir.Write("Tubes.json", R"({"parts": [
+    {"shape": "cylinder", "size": [1, 1, 1], "color": "#ffffff"},
+    {"shape": "cylinder", "segments": 6, "size": [1, 1, 1], "color": "#ffffff"}]})");
+  std::string error;
+  const auto model = LoadMeshModel(dir / "Tubes.json", error);
+  ASSERT_TRUE(model.has_value()) << error;
+  EXPECT_EQ(model->indices.size() / 3, 4u * 12u + 4u * 6u);
+}
+
 TEST(ModelFile, APlaneIgnoresItsHeight) {
   test::TempDir dir;
   dir.Write("Quad.json", R"({"parts": [{"shape": "plane", "size": [2, 0, 1], "color": "#ffffff"}]})");
