@@ -177,6 +177,15 @@ void ClientSession::Step() {
     hub_->Step();
   else
     single_->Step();
+  if (afterStep_) afterStep_();
+}
+
+void ClientSession::Step(float seconds) {
+  if (hub_)
+    hub_->Step();
+  else
+    single_->Step(seconds);
+  if (afterStep_) afterStep_();
 }
 
 void ClientSession::SetRealTime(bool realTime) {

@@ -64,8 +64,13 @@ class ClientSession {
   Console& console() const { return console(selected_); }
   net::Hub* hub() const { return hub_.get(); }
 
-  // One frame of every client.
+  // One frame of every client, at the fixed frame time.
   void Step();
+  // One frame of real time (the window): a single client takes `seconds`; the hub's clients
+  // share its fixed clock.
+  void Step(float seconds);
+  // Runs after every frame of the session, wherever it was asked for (the window draws here).
+  void SetAfterStep(std::function<void()> afterStep) { afterStep_ = std::move(afterStep); }
   // Frames then take at least their frame time of wall-clock time (see Console::SetRealTime).
   void SetRealTime(bool realTime);
   // Runs the commands of the stream on the selected client; false once one asked to quit.
@@ -97,6 +102,7 @@ class ClientSession {
   std::unique_ptr<net::Hub> hub_;
   std::vector<Client> clients_;
   int selected_ = 1;
+  std::function<void()> afterStep_;
 };
 
 }  // namespace bl

@@ -23,6 +23,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcessVolume.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/render/Terrain.h"
 #include "platform/ui/Button.h"
@@ -53,6 +54,7 @@ void RegisterPlatformComponents() {
   r.Register<Camera>();
   r.Register<Light>();
   r.Register<PostProcessVolume>();
+  r.Register<RenderSettings>();
   r.Register<Terrain>();
   r.Register<MeshRenderer>();
   r.Register<SkinnedMeshRenderer>();

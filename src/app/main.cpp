@@ -1,5 +1,7 @@
-// breachline: the game. Without a window it runs headless and reads console commands from a
-// script or standard input, writing one JSON object per line.
+// breachline: the game. It opens a window when there is a display; headless (--headless, or
+// without a display) it reads console commands from a script or standard input, writing one
+// JSON object per line. The window keeps the console on the same script or standard input.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -7,6 +9,9 @@
 #include <CLI/CLI.hpp>
 
 #include "app/ClientSession.h"
+#include "app/WindowRunner.h"
+#include "frontend/draw/WorldRenderer.h"
+#include "frontend/window/Window.h"
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/Log.h"
 #include "platform/net/EnetLink.h"
@@ -38,6 +43,10 @@ int main(int argc, char** argv) {
   cli.add_option("--port", hostPort, "Port of the room server that --host starts.");
   cli.add_option("--server", server, "Play on this room server (host:port) whatever region is chosen.");
   cli.add_flag("--headless", headless, "Run without a window, driven by console commands.");
+  std::string windowSize = "1280x720";
+  cli.add_option("--window", windowSize, "Size of the window in pixels, WxH.");
+  bool fullscreen = false;
+  cli.add_flag("--fullscreen", fullscreen, "Fill the screen instead of opening a window.");
   auto* scriptOption =
       cli.add_option("--script", script, "Read console commands from this file instead of standard input.");
   bool demo = false;
@@ -67,7 +76,30 @@ int main(int argc, char** argv) {
     std::cerr << "--profile: " << *bad << '\n';
     return 2;
   }
-  if (!headless) bl::log::Warn("This build has no window yet; running headless.");
+  bl::frontend::WindowOptions windowOptions;
+  windowOptions.fullscreen = fullscreen;
+  {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(windowSize.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) {
+      std::cerr << "--window takes the size as WxH, such as 1280x720, not \"" << windowSize << "\".\n";
+      return 2;
+    }
+    windowOptions.size = {w, h};
+  }
+  // The window comes first, so that a machine without a display says so before anything loads.
+  std::unique_ptr<bl::frontend::Window> window;
+  std::unique_ptr<bl::frontend::WorldRenderer> renderer;
+  if (!headless) {
+    std::string why;
+    if (!bl::frontend::DisplayNamed()) {
+      why = "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)";
+    } else if ((window = bl::frontend::Window::Open(windowOptions, why))) {
+      renderer = bl::frontend::WorldRenderer::Create(gameData, why);
+      if (!renderer) window.reset();
+    }
+    if (!window) std::cerr << "No window: " << why << "; Breachline runs headless with its console.\n";
+  }
 
   bl::SessionOptions options;
   try {
@@ -138,15 +170,20 @@ int main(int argc, char** argv) {
   session->SetRealTime(realTime || host || !server.empty());
 
   if (demo) script = gameData + "/demos/walkthrough.txt";
+  std::ifstream in;
   if (!script.empty()) {
-    std::ifstream in(script);
+    in.open(script);
     if (!in) {
       std::cerr << "The script \"" << script << "\" cannot be read.\n";
       return 1;
     }
-    session->Run(in, std::cout);
-  } else {
-    session->Run(std::cin, std::cout);
   }
+  if (window) {
+    auto sound = bl::frontend::SoundSystem::Open(gameData);
+    bl::WindowRunner runner(*session, *window, *renderer, sound.get());
+    runner.Run(script.empty() ? nullptr : &in, script.empty(), std::cout);
+    return 0;
+  }
+  session->Run(script.empty() ? std::cin : in, std::cout);
   return 0;
 }

@@ -16,6 +16,7 @@ class Renderer : public Component {
     Super::Visit(v);
     v("mesh", mesh);
     v("color", color);
+    v("castShadows", castShadows);
   }
 
   // Drawn while enabled and its object is active in the hierarchy.
@@ -23,6 +24,8 @@ class Renderer : public Component {
 
   std::string mesh;  // a mesh name the frontend knows
   glm::vec4 color{1.f, 1.f, 1.f, 1.f};  // RGBA, 0 to 1
+  // False lets the sun through (a ceiling that should not darken the rooms under it).
+  bool castShadows = true;
 
  protected:
   // Only the kinds below go on objects.
