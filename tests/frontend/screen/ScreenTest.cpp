@@ -99,8 +99,8 @@ struct Screen : ::testing::Test {
     auto& camera = eye.AddComponent<Camera>();
     camera.depth = 100.f;
     SceneObject& door = world().CreateObject("TestDoor");
-    door.transform().SetPosition({6.05f, 0.f, -7.3f});
-    door.AddComponent<MeshRenderer>().mesh = "Door";
+    door.transform().SetPosition({6.55f, 0.f, -7.3f});  // the hinge: the leaf spans 5.55 to 6.55
+    door.AddComponent<MeshRenderer>().mesh = "door_leaf";
   }
 
   test::TempDir dir;
