@@ -18,6 +18,7 @@
 #include "platform/nav/SceneNavigation.h"
 #include "platform/net/NetworkService.h"
 #include "platform/render/QualitySettings.h"
+#include "world/WorldComponents.h"
 
 namespace bl {
 
@@ -28,6 +29,7 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterEffectsComponents();
   RegisterMenuComponents();
   RegisterPlayerComponents();
+  RegisterWorldComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);

@@ -1,6 +1,7 @@
 #include "core/CoreComponents.h"
 
 #include "core/GameManager.h"
+#include "core/Interactable.h"
 #include "core/MatchManager.h"
 #include "core/OfflineCheck.h"
 #include "core/PlayerSpawner.h"
@@ -18,6 +19,7 @@ void RegisterCoreComponents() {
   r.Register<MatchManager>();
   r.Register<OfflineCheck>();
   r.Register<MakeOffline>();
+  r.Register<Interactable>();
 }
 
 }  // namespace bl

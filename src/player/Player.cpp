@@ -59,7 +59,6 @@ void Player::DeclareMethods(MethodRegistrar<Player>& m) {
                           {"PlayFlashEffect", &Player::PlayFlashEffect},
                           {"PlayGasEffects", &Player::PlayGasEffects},
                           {"HolsterWeapon", &Player::HolsterWeapon},
-                          {"UnHolsterWeapon", &Player::UnHolsterWeapon},
                           {"Warn", &Player::Warn},
                           {"ShakeCameraOnBulletPassBy", &Player::ShakeCameraOnBulletPassBy},
                           {"VoteIncrease", &Player::VoteIncrease},
@@ -92,8 +91,13 @@ void Player::DeclareMethods(MethodRegistrar<Player>& m) {
                           {"GrenadeStartFalse", &Player::GrenadeStartFalse},
                           {"ThrowFlagsFalse", &Player::ThrowFlagsFalse},
                           {"ThrowingFalse", &Player::ThrowingFalse},
-                          {"CanDropCamLightTrue", &Player::CanDropCamLightTrue}})
+                          {"CanDropCamLightTrue", &Player::CanDropCamLightTrue},
+                          {"StartShake", &Player::StartShake},
+                          {"ArrestFalse", &Player::ArrestFalse}})
     m.DelayedCall(name, fn);
+  // A screen button, and the arrest's draw 2 s into the cuffing.
+  m.Method("UnHolsterWeapon", MethodKind::Button | MethodKind::DelayedCall, &Player::UnHolsterWeapon);
+  m.Button("KickFalse", &Player::KickFalse);
 }
 
 void Player::Visit(FieldVisitor& f) {
@@ -226,6 +230,11 @@ void Player::Visit(FieldVisitor& f) {
   f("lastRigTargetPosition", lastRigTargetPosition);
   f("runInterrupted", runInterrupted);
   f("isWallDetected", isWallDetected);
+  f("camDuration", camDuration);
+  f("weaponUpDuration", weaponUpDuration);
+  f("weaponUpPosition", weaponUpPosition);
+  f("weaponUpRotation", weaponUpRotation);
+  f("cameraRotation", cameraRotation);
 
   f("allWeapons", allWeapons);
   f("grenades", grenades);

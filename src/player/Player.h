@@ -12,11 +12,13 @@
 //   PlayerReload.cpp    magazines, the tube, the ammunition display, reload sounds
 //   PlayerHealth.cpp    damage, death, the blood overlay, spectating
 //   PlayerMission.cpp   the end-of-mission rule and the result panel
+//   PlayerInteraction.cpp  the door kick's view motion and the arrest animation
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "core/MissionCharacter.h"
@@ -150,6 +152,19 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   // A gas grenade's screen effect ends early.
   void DeActivateGasPostEffects();
 
+  // ---- interaction ----
+  // The door kick's view motion: the view levels out, shakes and comes back, then `kicking`
+  // ends. The door kick sets `kicking` and starts both.
+  void KickDoorCam();
+  // The weapon raised on `kickPivot` for the kick; the view's return lowers it.
+  void WeaponUp();
+  void StartShake();
+  void KickFalse();
+  // The cuffing, started by an arrest interactable after it set `arresting`.
+  void StartPlayerArrestAnimation();
+  void ArrestFalse();
+  void CuffFalse();
+
   // ---- the end of a mission ----
   void EndMissionPanelActiveRPC();
   void EndMissionPanelActiveNetwork();
@@ -265,6 +280,11 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   bool runInterrupted = false;
   // The wall in front raises the weapon (view motion); firing and aiming wait for it.
   bool isWallDetected = false;
+  // The kick's view motion.
+  float camDuration = 0.2f;
+  float weaponUpDuration = 0.2f;
+  glm::vec3 weaponUpPosition{0.f}, weaponUpRotation{0.f};
+  glm::quat cameraRotation{1.f, 0.f, 0.f, 0.f};
 
   // ---- inventory and shooting ----
   std::vector<Ref<SceneObject>> allWeapons, grenades;
@@ -452,6 +472,11 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
 
   // ---- PlayerMission.cpp ----
   void EndOfMissionChecks();
+
+  // ---- PlayerInteraction.cpp ----
+  Sequence KickCameraSequence();
+  Sequence CameraReturnSequence();
+  Sequence KickPivotSequence(float wait, bool raise);
 
   net::Subscription subscription_;
   bool started_ = false;

@@ -30,21 +30,12 @@
 #include "player/Gun.h"
 #include "player/Item.h"
 #include "player/Player.h"
+#include "player/TimedPose.h"
 
 namespace bl {
 
 namespace {
 Gun* GunOf(const Ref<SceneObject>& o) { return o ? o->GetComponent<Gun>() : nullptr; }
-
-// Every timed pose: f = clamp01(elapsed / duration), advanced once per frame; the phase ends in
-// the first frame whose elapsed time exceeds the duration, with its end pose set exactly.
-float Fraction(float elapsed, float duration) { return duration > 0.f ? math::Clamp01(elapsed / duration) : 1.f; }
-
-void SetPose(SceneObject* pivot, glm::vec3 position, glm::vec3 euler) {
-  if (!pivot) return;
-  pivot->transform().SetLocalPosition(position);
-  pivot->transform().SetLocalEulerAngles(euler);
-}
 
 template <class T>
 const T* At(const std::vector<T>& list, int32_t i) {

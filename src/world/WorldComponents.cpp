@@ -1,0 +1,25 @@
+#include "world/WorldComponents.h"
+
+#include "platform/engine/ComponentType.h"
+#include "world/C2.h"
+#include "world/Charge.h"
+#include "world/DoorKick.h"
+#include "world/DoorMain.h"
+#include "world/DoorOpen.h"
+#include "world/DoorPeek.h"
+#include "world/PickUpGun.h"
+
+namespace bl {
+
+void RegisterWorldComponents() {
+  auto& r = ComponentRegistry::Global();
+  r.Register<DoorMain>();
+  r.Register<DoorKick>();
+  r.Register<DoorOpen>();
+  r.Register<DoorPeek>();
+  r.Register<Charge>();
+  r.Register<C2>();
+  r.Register<PickUpGun>();
+}
+
+}  // namespace bl
