@@ -3,12 +3,14 @@
 #include "platform/engine/ComponentType.h"
 #include "player/BodyCollider.h"
 #include "player/Gun.h"
+#include "player/HandleInteraction.h"
 #include "player/Healing.h"
 #include "player/Item.h"
 #include "player/MagParenting.h"
 #include "player/Player.h"
 #include "player/ReloadFalseScript.h"
 #include "player/Scope.h"
+#include "player/SwatAnimator.h"
 #include "player/Throwable.h"
 #include "player/Weapon.h"
 
@@ -26,6 +28,8 @@ void RegisterPlayerComponents() {
   r.Register<MagParenting>();
   r.Register<Player>();
   r.Register<ReloadFalseScript>();
+  r.Register<HandleInteraction>();
+  r.Register<SwatAnimator>();
 }
 
 }  // namespace bl

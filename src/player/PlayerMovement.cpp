@@ -51,8 +51,7 @@ void Player::KeyMap() {
   for (int32_t i = 0; i < 5; ++i)
     if (in.GetKeyDown(kSlots[i])) ChangeWeapon(i);
   if (in.GetKeyDown(KeyCode::G)) ChemLightDrop();
-  // With nothing to interact with, the interaction key is a shout.
-  if (in.GetKeyDown(KeyCode::F)) Warn();
+  // F is the interaction key (HandleInteraction); it shouts when nothing is in view.
 }
 
 void Player::JumpMobile() { RequestJump(); }

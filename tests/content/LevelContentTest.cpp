@@ -11,6 +11,7 @@
 #include "app/ClientSession.h"
 #include "app/ClientWorld.h"
 #include "core/GameManager.h"
+#include "core/Interactable.h"
 #include "core/MatchManager.h"
 #include "core/PlayerSpawner.h"
 #include "core/SpawnManager.h"
@@ -128,23 +129,30 @@ TEST_F(Levels, TheHouseHasItsRoomsDoorwaysAndSpawnPoints) {
   for (const auto& point : manager->spawnPoints) EXPECT_TRUE(point) << Names(manager->spawnPoints);
   ASSERT_TRUE(manager->gameObject().GetComponent<net::NetworkView>());
 
-  // Each doorway marker stands in the middle of a clear opening 0.9 to 1.0 m wide and 2.1 m
-  // high, its +z through the wall.
+  // Each doorway marker stands in the middle of an opening in the walls 0.9 to 1.0 m wide and
+  // 2.1 m high, its +z through the wall, and its door closes it.
   PhysicsWorld& physics = PhysicsWorld::Of(*world);
   physics.SyncTransforms();
+  const LayerMask walls = world->layers().GetMask({"Wall"});
   for (SceneObject* door : Children("Doorways")) {
     SCOPED_TRACE(door->name());
     const Transform& t = door->transform();
     const glm::vec3 middle = t.position() + glm::vec3(0.f, 1.f, 0.f);
     const glm::vec3 side = t.TransformDirection({1.f, 0.f, 0.f});
-    auto left = physics.Raycast(middle, -side, 2.f), right = physics.Raycast(middle, side, 2.f);
+    auto left = physics.Raycast(middle, -side, 2.f, walls), right = physics.Raycast(middle, side, 2.f, walls);
     ASSERT_TRUE(left && right) << "no jambs beside the doorway";
     EXPECT_GE(left->distance + right->distance, 0.9f - 0.01f);
     EXPECT_LE(left->distance + right->distance, 1.0f + 0.01f);
     EXPECT_NEAR(left->distance, right->distance, 0.02f) << "the marker is off the opening's centre";
-    for (float way : {-1.f, 1.f})
-      EXPECT_FALSE(physics.Raycast(middle, t.forward() * way, 0.4f)) << "the opening is blocked along +z";
-    auto head = physics.Raycast(t.position() + glm::vec3(0.f, 0.05f, 0.f), {0.f, 1.f, 0.f}, 3.f);
+    for (float way : {-1.f, 1.f}) {
+      EXPECT_FALSE(physics.Raycast(middle, t.forward() * way, 0.4f, walls)) << "a wall stands in the opening";
+      auto leaf = physics.Raycast(middle - t.forward() * way * 0.4f, t.forward() * way, 0.8f);
+      ASSERT_TRUE(leaf) << "no door in the opening";
+      EXPECT_TRUE(leaf->gameObject().CompareTag(tags::kDoor) || leaf->gameObject().CompareTag(tags::kPeekDoor) ||
+                  leaf->gameObject().GetComponent<Interactable>())
+          << leaf->gameObject().path();
+    }
+    auto head = physics.Raycast(t.position() + glm::vec3(0.f, 0.05f, 0.f), {0.f, 1.f, 0.f}, 3.f, walls);
     ASSERT_TRUE(head) << "no lintel over the doorway";
     EXPECT_NEAR(head->distance + 0.05f, 2.1f, 0.02f);
   }

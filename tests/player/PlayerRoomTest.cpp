@@ -116,7 +116,7 @@ TEST_F(TwoPlayers, EveryRoundOfABurstIsHeardOnTheOtherClient) {
   EXPECT_EQ(CharacterOf(1, 1).health, 100);
 }
 
-TEST_F(TwoPlayers, APlayersFrameCostsOneViewRayOneSphereCastAndOneFootRay) {
+TEST_F(TwoPlayers, APlayersFrameCostsAViewRayAnInteractionRayASphereCastAndAFootRay) {
   // Each client has its own character and the other's copy; only its own casts anything.
   InputOf(1).SetAxis("Vertical", 1.f);
   session->Step();
@@ -124,7 +124,7 @@ TEST_F(TwoPlayers, APlayersFrameCostsOneViewRayOneSphereCastAndOneFootRay) {
   constexpr int kFrames = 30;
   Seconds(kFrames / 60.f);
   const PhysicsQueryStats after = PhysicsWorld::Of(session->world(1)).queryStats();
-  EXPECT_EQ(after.rays - before.rays, 2u * kFrames);
+  EXPECT_EQ(after.rays - before.rays, 3u * kFrames);
   EXPECT_EQ(after.sphereCasts - before.sphereCasts, 1u * kFrames);
 }
 
