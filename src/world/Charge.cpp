@@ -22,15 +22,16 @@ void Charge::Visit(FieldVisitor& v) {
   v("pv", pv);
 }
 
+void Charge::Start() { manager_ = GameManager::instance(world()); }
+
 void Charge::Update() {
   // A placed charge is never offered again.
   if (c2Placed) return;
-  GameManager* gm = GameManager::instance(world());
-  canInteract = door && door->closed && gm && gm->noOfCharges > 0 && !CameraPlaced(udc);
+  canInteract = door && door->closed && manager_ && manager_->noOfCharges > 0 && !CameraPlaced(udc);
 }
 
 void Charge::HoldInteract(int32_t viewId) {
-  if (GameManager* gm = GameManager::instance(world())) --gm->noOfCharges;
+  if (manager_) --manager_->noOfCharges;
   C2InteractRPC(viewId);
 }
 

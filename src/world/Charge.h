@@ -7,6 +7,7 @@
 namespace bl {
 
 class DoorMain;
+class GameManager;
 namespace net {
 class NetworkView;
 }
@@ -28,8 +29,12 @@ class Charge : public Interactable {
   Ref<net::NetworkView> pv;
 
  protected:
+  void Start() override;
   void Update() override;
   void HoldInteract(int32_t viewId) override;
+
+ private:
+  Ref<GameManager> manager_;  // looked up once: the availability is asked every frame
 };
 
 }  // namespace bl

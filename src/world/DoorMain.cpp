@@ -55,6 +55,7 @@ void DoorMain::Visit(FieldVisitor& v) {
 }
 
 void DoorMain::Start() {
+  rpc::CheckHasView(*this, "nobody can open, kick or breach it");
   audioSource = gameObject().GetComponent<AudioSource>();
   const Transform& t = gameObject().transform();
   glm::vec3 normal;

@@ -153,7 +153,9 @@ TEST(HandleInteraction, ThePressShoutsOnlyWhenTheRayFindsNoInteractable) {
     EXPECT_EQ(d.PromptShown(), c.available);
     d.rig.Tap("F");
     EXPECT_EQ(d.player().warning, c.shouts);
-    if (thing) EXPECT_EQ(thing->taps.size(), c.available ? 1u : 0u);
+    if (thing) {
+      EXPECT_EQ(thing->taps.size(), c.available ? 1u : 0u);
+    }
   }
 }
 

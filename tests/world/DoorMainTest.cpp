@@ -41,7 +41,9 @@ TEST(DoorMain, EachSwingWaitsTurnsAwayFromTheActorAndRests) {
     DoorRig rig;
     rig.Step();
     c.request(*rig.door);
-    if (*c.sound) EXPECT_EQ(rig.Sounds(c.sound), 1);
+    if (*c.sound) {
+      EXPECT_EQ(rig.Sounds(c.sound), 1);
+    }
     float waited = 0.f;
     if (c.delay > 0.f) {
       waited = c.delay - 0.02f;

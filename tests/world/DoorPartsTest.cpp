@@ -17,7 +17,9 @@ struct Offer {
 };
 void ExpectOffer(const Interactable& part, const Offer& offer, const char* name) {
   EXPECT_EQ(part.canInteract, offer.available) << name;
-  if (!offer.prompt.empty()) EXPECT_EQ(part.interactionMessage, offer.prompt) << name;
+  if (!offer.prompt.empty()) {
+    EXPECT_EQ(part.interactionMessage, offer.prompt) << name;
+  }
 }
 
 struct StateCase {

@@ -36,6 +36,11 @@ TEST_F(HouseDoors, TheKickFreezesTheKickerSwingsTheDoorAwayAndGivesControlBack) 
   Seconds(0.3f);
   EXPECT_TRUE(door.opened);
   EXPECT_NEAR(Yaw(door), 90.f, 1e-3f) << "into the house, away from the porch";
+  // The way in is clear: the leaf's colliders went with it.
+  Transform& root = door.gameObject().transform();
+  const glm::vec3 middle = root.position() + glm::vec3(0.f, 1.f, 0.f);
+  EXPECT_FALSE(PhysicsWorld::Of(world(1)).Raycast(middle - root.forward() * 0.5f, root.forward(), 1.f,
+                                                  world(1).layers().GetMask({"Door", "Interactable"})));
   Seconds(0.5f);
   EXPECT_FALSE(Me().kicking) << "the view came back and the player moves again";
 }

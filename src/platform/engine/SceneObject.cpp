@@ -64,8 +64,10 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 int SceneObject::SendMethod(std::string_view name, std::span<const Value> args, MethodKinds allowed,
                             CallResult* firstRefusal) {
   int ran = 0;
-  // A receiver may add components; only those present now are asked.
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+  // A receiver may add components; only those present now are asked. One may also take this
+  // object away at once (a button that leaves the scene); then nobody else is asked.
+  const Ref<SceneObject> self(this);
+  for (size_t i = 0, n = components_.size(); i < n && self; ++i) {
     Component& c = *components_[i];
     if (c.destroyed_) continue;
     const MethodInfo* m = c.type().FindMethod(name);

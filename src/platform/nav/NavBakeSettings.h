@@ -22,6 +22,9 @@ struct NavBakeSettings {
   float maxSimplificationError = 1.3f;   // cells a contour may stray from the voxels
   float detailSampleDistance = 0.3f;     // metres; 0 follows the polygons only
   float detailSampleMaxError = 0.05f;    // metres the surface detail may stray
+  // Layers whose colliders are baked; the others (doors that open, things to use) are left
+  // out, so walkers path through them.
+  int32_t layerMask = -1;
 
   void Visit(FieldVisitor& v) {
     v("agentRadius", agentRadius);
@@ -37,6 +40,7 @@ struct NavBakeSettings {
     v("maxSimplificationError", maxSimplificationError);
     v("detailSampleDistance", detailSampleDistance);
     v("detailSampleMaxError", detailSampleMaxError);
+    v("layerMask", layerMask);
   }
 
   // Empty when the settings can be baked; otherwise a sentence naming the first bad field.

@@ -40,10 +40,12 @@ std::string MeshProblem(const MeshCollider& mesh) {
 
 }  // namespace
 
-NavGeometry NavGeometryCollector::CollectStaticColliders(const World& world, std::vector<std::string>* warnings) {
+NavGeometry NavGeometryCollector::CollectStaticColliders(const World& world, std::vector<std::string>* warnings,
+                                                     LayerMask layers) {
   NavGeometry g;
   for (const auto& object : world.objects()) {
     if (object->destroyed() || !object->activeInHierarchy()) continue;
+    if ((layers & Layers::MaskOf(object->layer())) == 0) continue;
     bool moves = false;
     for (const SceneObject* o = object.get(); o && !moves; o = o->parent()) moves = o->GetComponent<Rigidbody>();
     if (moves) continue;

@@ -117,7 +117,8 @@ NavBakeResult NavMesh::Bake(const NavGeometry& geometry, const NavBakeSettings& 
 NavBakeResult NavMesh::BakeFromWorld(World& world, const NavBakeSettings& settings) {
   NavMesh& nav = Of(world);
   std::vector<std::string> warnings;
-  const NavGeometry geometry = NavGeometryCollector::CollectStaticColliders(world, &warnings);
+  const NavGeometry geometry =
+      NavGeometryCollector::CollectStaticColliders(world, &warnings, static_cast<LayerMask>(settings.layerMask));
   std::vector<NavOffMeshLink> links = nav.declaredLinks_;
   for (const auto& object : world.objects()) {
     if (object->destroyed() || !object->activeInHierarchy()) continue;

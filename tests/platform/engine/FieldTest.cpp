@@ -218,6 +218,29 @@ TEST(Methods, SentToEveryComponentThatHasItIncludingInheritedOnes) {
   EXPECT_EQ(refusal, CallResult::WrongArguments);
 }
 
+// A button that takes its own object away at once, as one that leaves the scene does.
+class Leaver : public Component {
+  BL_COMPONENT(Leaver, Component)
+ public:
+  static void DeclareMethods(MethodRegistrar<Leaver>& m) { m.Button("Leave", &Leaver::Leave); }
+  void Leave() { world().DestroyImmediate(gameObject()); }
+};
+class Stayer : public Component {
+  BL_COMPONENT(Stayer, Component)
+ public:
+  static void DeclareMethods(MethodRegistrar<Stayer>& m) { m.Button("Leave", &Stayer::Leave); }
+  void Leave() {}
+};
+
+TEST(Methods, AReceiverThatTakesItsObjectAwayEndsTheSending) {
+  World world;
+  SceneObject& o = world.CreateObject("Leaving");
+  o.AddComponent<Leaver>();
+  o.AddComponent<Stayer>();
+  EXPECT_EQ(o.SendMethod("Leave", {}, static_cast<MethodKinds>(MethodKind::Button)), 1);
+  EXPECT_EQ(world.Find("Leaving"), nullptr);
+}
+
 TEST(Methods, RegistryKnowsClassesByName) {
   (void)ComponentType::Of<Door>();
   const ComponentType* t = ComponentRegistry::Global().Find("Door");

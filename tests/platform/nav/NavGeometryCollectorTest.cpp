@@ -30,8 +30,8 @@ class NavFromColliders : public ::testing::Test {
     Box("Floor", {(x0 + x1) * 0.5f, top - 0.1f, 0.f}, {x1 - x0, 0.2f, 20.f});
   }
   // Length of the path across the floor along x, at z = 0.
-  float Across() {
-    const NavBakeResult result = NavMesh::BakeFromWorld(world);
+  float Across(const NavBakeSettings& settings = {}) {
+    const NavBakeResult result = NavMesh::BakeFromWorld(world, settings);
     EXPECT_TRUE(result.ok) << result.error;
     const NavPath path = NavMesh::Of(world).FindPath({-6.f, 0.f, 0.f}, {6.f, 0.f, 0.f});
     EXPECT_EQ(path.status, NavPathStatus::Complete);
@@ -95,6 +95,16 @@ TEST_F(NavFromColliders, StaticSolidCollidersBlockAndTheRestDoNot) {
       EXPECT_NEAR(length, 12.f, 0.01f) << "the path goes straight through";
     }
   }
+}
+
+TEST_F(NavFromColliders, CollidersOnLayersOutsideTheBakesMaskAreLeftOut) {
+  constexpr int kDoors = 12;
+  Floor();
+  Crate().SetLayer(kDoors);
+  EXPECT_GT(Across(), 12.15f) << "every layer is baked unless told";
+  NavBakeSettings settings;
+  settings.layerMask = static_cast<int32_t>(~Layers::MaskOf(kDoors));
+  EXPECT_NEAR(Across(settings), 12.f, 0.01f) << "the path goes straight through the door";
 }
 
 TEST_F(NavFromColliders, MeshCollidersGiveTheirTrianglesAndBadOnesAreLeftOut) {
