@@ -66,8 +66,6 @@ void Rigidbody::AddToWorld() {
   physics_->NoteInsert();
   if (appliedKinematic_) {
     body_->forceActivationState(DISABLE_DEACTIVATION);
-    kinematicPlaced_ = false;
-    stillFrames_ = 0;
   } else {
     body_->forceActivationState(ACTIVE_TAG);
     body_->setDeactivationTime(0.f);
@@ -237,31 +235,16 @@ void Rigidbody::Sync() {
 
 void Rigidbody::BeginFrame() {
   if (!inDynamics_ || !appliedKinematic_) return;
-  const glm::vec3 to = transform().position();
-  const glm::quat toRotation = transform().rotation();
-  // A kinematic body that stays where it is goes to sleep, so that one at rest (a closed door)
-  // costs the physics nothing; it sleeps after one still frame, which leaves its velocity at
-  // zero, and wakes as soon as its transform moves.
-  stillFrames_ = kinematicPlaced_ && to == kinematicTo_ && toRotation == kinematicToRotation_ ? stillFrames_ + 1 : 0;
-  if (stillFrames_ >= 2) {
-    if (body_->getActivationState() != ISLAND_SLEEPING) body_->forceActivationState(ISLAND_SLEEPING);
-    return;
-  }
-  if (body_->getActivationState() == ISLAND_SLEEPING) body_->forceActivationState(DISABLE_DEACTIVATION);
   const btTransform& w = body_->getWorldTransform();
   kinematicFrom_ = ToGlm(w.getOrigin());
   kinematicFromRotation_ = ToGlm(w.getRotation());
-  kinematicTo_ = to;
-  kinematicToRotation_ = toRotation;
-  kinematicPlaced_ = true;
+  kinematicTo_ = transform().position();
+  kinematicToRotation_ = transform().rotation();
 }
-
-bool Rigidbody::KinematicAsleep() const { return appliedKinematic_ && stillFrames_ >= 2; }
 
 void Rigidbody::BeforeSubStep(float t) {
   if (!inDynamics_) return;
   if (appliedKinematic_) {
-    if (KinematicAsleep()) return;
     const glm::vec3 p = kinematicFrom_ + (kinematicTo_ - kinematicFrom_) * t;
     body_->setWorldTransform(ToBt(p, glm::slerp(kinematicFromRotation_, kinematicToRotation_, t)));
     return;
@@ -277,7 +260,7 @@ void Rigidbody::EndFrame() {
   pendingForce_ = pendingAcceleration_ = glm::vec3(0.f);
   if (!inDynamics_) return;
   if (appliedKinematic_) {
-    if (!KinematicAsleep()) UpdateChildPoses();
+    UpdateChildPoses();
     return;
   }
   const btTransform& w = body_->getWorldTransform();

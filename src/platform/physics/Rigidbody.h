@@ -82,7 +82,6 @@ class Rigidbody : public Component {
   void BeginFrame();
   void BeforeSubStep(float t);
   void EndFrame();
-  bool KinematicAsleep() const;
 
   PhysicsWorld* physics_ = nullptr;
   std::unique_ptr<btRigidBody> body_;
@@ -96,8 +95,6 @@ class Rigidbody : public Component {
   glm::vec3 pendingAcceleration_{0.f};
   glm::vec3 kinematicFrom_{0.f}, kinematicTo_{0.f};
   glm::quat kinematicFromRotation_{1.f, 0.f, 0.f, 0.f}, kinematicToRotation_{1.f, 0.f, 0.f, 0.f};
-  bool kinematicPlaced_ = false;  // kinematicTo_ holds the pose of an earlier frame
-  int stillFrames_ = 0;           // frames a kinematic body's transform has not moved
   // What the Bullet body was last given, to apply changed fields only.
   float appliedMass_ = -1.f, appliedDrag_ = -1.f, appliedAngularDrag_ = -1.f;
   bool appliedKinematic_ = false, appliedGravity_ = true;
