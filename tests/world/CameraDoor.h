@@ -27,7 +27,8 @@ namespace bl::test {
 inline constexpr int32_t kDoorView = 50, kChargeView = 51, kCameraView = 52;
 
 struct CameraDoor {
-  explicit CameraDoor(World& w, bool withCameraView = true) : world(w) {
+  // The store must outlive the world: a camera in use at the end gives its effects back.
+  CameraDoor(World& w, SettingsStore& settings, bool withCameraView = true) : world(w), store(settings) {
     world.AddService<SettingsService>(store);
     World::AwakeGuard guard(world);
     SceneObject& gmObject = world.CreateObject("GameManager");
@@ -115,7 +116,7 @@ struct CameraDoor {
   }
 
   World& world;
-  SettingsStore store;
+  SettingsStore& store;
   GameManager* manager = nullptr;
   SceneObject *postEffects = nullptr, *postEffectsUDC = nullptr;
   DoorMain* door = nullptr;

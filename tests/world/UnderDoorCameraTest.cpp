@@ -20,12 +20,13 @@ struct Offline {
     s.SetOfflineMode(true);
     s.CreateRoom("OfflineRoom", {});
   }
+  SettingsStore store;
   World world;
 };
 
 struct OfflineDoor : ::testing::Test {
   Offline client;
-  CameraDoor d{client.world};
+  CameraDoor d{client.world, client.store};
   Player& me = d.AddPlayer(1001, 0, -1.f);
   void Step(int frames = 1) {
     for (int f = 0; f < frames; ++f) client.world.Step();
@@ -130,7 +131,7 @@ TEST_F(OfflineDoor, ACameraThatGoesWithItsDoorLeavesTheViewerInControl) {
 
 TEST(UnderDoorCamera, WithoutAViewTheViewStillStartsAndEndsButNothingIsPlaced) {
   Offline client;
-  CameraDoor d(client.world, /*withCameraView=*/false);
+  CameraDoor d(client.world, client.store, /*withCameraView=*/false);
   Player& me = d.AddPlayer(1001, 0, 1.f);
   client.world.Step();
   const glm::vec3 rigAt = d.rig->transform().position();
@@ -153,7 +154,7 @@ TEST(UnderDoorCamera, WithoutAViewTheViewStillStartsAndEndsButNothingIsPlaced) {
 struct RoomDoor {
   RoomDoor(int clients, std::vector<int32_t> ids, std::vector<float> zs) : room(clients), ids(ids) {
     for (int c = 0; c < clients; ++c) {
-      doors.push_back(std::make_unique<CameraDoor>(room.world(c)));
+      doors.push_back(std::make_unique<CameraDoor>(room.world(c), stores[static_cast<size_t>(c)]));
       players.emplace_back();
       for (size_t m = 0; m < ids.size(); ++m)
         players.back().push_back(&doors.back()->AddPlayer(ids[m], static_cast<int32_t>(m + 1), zs[m]));
@@ -165,6 +166,7 @@ struct RoomDoor {
     return *players[static_cast<size_t>(client - 1)][static_cast<size_t>(member - 1)];
   }
 
+  SettingsStore stores[3];  // outlive the room's worlds
   Room room;
   std::vector<int32_t> ids;
   std::vector<std::unique_ptr<CameraDoor>> doors;
