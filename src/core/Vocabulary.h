@@ -57,8 +57,8 @@ enum class GrenadeType : int32_t { gas = 0, flash = 1 };
 
 enum class InteractionType : int32_t { Normal = 0, Hold = 1 };
 
-// Belongs to DoorMain, which does not exist yet; DoorMain takes it over with
-// `using DoorAxis = bl::DoorAxis;`.
+// Belongs to DoorMain (src/world), which takes it over with `using DoorAxis = bl::DoorAxis;`;
+// it lives here because the game core cannot depend on the doors.
 enum class DoorAxis : int32_t { x = 0, y = 1, z = 2 };
 
 enum class BodyPartZombie : int32_t {

@@ -27,7 +27,7 @@ void Charge::Start() { manager_ = GameManager::instance(world()); }
 void Charge::Update() {
   // A placed charge is never offered again.
   if (c2Placed) return;
-  canInteract = door && door->closed && manager_ && manager_->noOfCharges > 0 && !CameraPlaced(udc);
+  canInteract = door && door->closed && manager_ && manager_->noOfCharges > 0 && !UnderDoorCameraPlaced(udc);
 }
 
 void Charge::HoldInteract(int32_t viewId) {

@@ -26,7 +26,7 @@ void DoorKick::Visit(FieldVisitor& v) {
 
 void DoorKick::Start() { interactionMessage = "KICK"; }
 
-void DoorKick::Update() { canInteract = door && door->closed && !CameraPlaced(udc); }
+void DoorKick::Update() { canInteract = door && door->closed && !UnderDoorCameraPlaced(udc); }
 
 void DoorKick::Interact(int32_t viewId) {
   auto* service = net::NetworkService::Of(world());

@@ -91,7 +91,7 @@ class DoorMain : public Component {
   net::NetworkView* view() const;
   // The object of a view id on this client, or null.
   SceneObject* ObjectOfView(int32_t id) const;
-  // The full-open target away from an actor on that side.
+  // The target angle of a player's swing, away from an actor on that side.
   float AwayFrom(bool positiveSide, float angle) const { return positiveSide ? -angle : angle; }
 };
 

@@ -18,7 +18,7 @@ void DoorOpen::SetPrompt() {
 void DoorOpen::Start() { SetPrompt(); }
 
 void DoorOpen::Update() {
-  if (udc) canInteract = !CameraPlaced(udc);
+  if (udc) canInteract = !UnderDoorCameraPlaced(udc);
   SetPrompt();
 }
 

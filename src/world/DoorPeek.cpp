@@ -24,7 +24,7 @@ void DoorPeek::SetPrompt() {
 void DoorPeek::Start() { SetPrompt(); }
 
 void DoorPeek::Update() {
-  canInteract = door && !door->opened && !CameraPlaced(udc);
+  canInteract = door && !door->opened && !UnderDoorCameraPlaced(udc);
   SetPrompt();
 }
 

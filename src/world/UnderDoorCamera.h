@@ -13,7 +13,7 @@ class UnderDoorCamera {
 };
 
 // True when `udc` is set, is an under-door camera and has a camera placed.
-inline bool CameraPlaced(const Ref<Interactable>& udc) {
+inline bool UnderDoorCameraPlaced(const Ref<Interactable>& udc) {
   auto* camera = dynamic_cast<const UnderDoorCamera*>(udc.get());
   return camera && camera->CameraPlaced();
 }
