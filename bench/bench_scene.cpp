@@ -20,6 +20,7 @@
 #include "platform/nav/SceneNavigation.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "world/DoorMain.h"
 
 namespace {
 
@@ -143,9 +144,19 @@ void BM_HundredAgentsAndHundredAnimators(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredAgentsAndHundredAnimators)->Unit(benchmark::kMicrosecond);
 
+// The doors of a level: every DoorMain under the doorway markers.
+std::vector<bl::DoorMain*> Doors(const bl::World& world) {
+  std::vector<bl::DoorMain*> out;
+  if (bl::SceneObject* doorways = world.Find("Doorways"))
+    for (bl::DoorMain* door : doorways->GetComponentsInChildren<bl::DoorMain>()) out.push_back(door);
+  return out;
+}
+
 // Set up as `breachline --clients 4 --scene "SUBURBAN HOUSE"` does: the four meet in one room
 // and the master's load takes them all into the level. One iteration steps all four worlds.
 // The team's characters are whatever the level's spawner makes, so they count once they exist.
+// With the argument 0 the house's doors are taken out first: the difference to 1, the house as
+// it is, is what its doors cost a frame while nobody touches them.
 void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
   bl::SessionOptions options;
   options.clients = bl::ClientSession::kMaxClients;
@@ -158,6 +169,12 @@ void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
   }
   // A second of play first, so that the starts and the spawning are behind it.
   for (int f = 0; f < 60; ++f) session->Step();
+  size_t doors = 0;
+  for (int client = 1; client <= session->clientCount(); ++client)
+    for (bl::DoorMain* door : Doors(session->world(client))) {
+      ++doors;
+      if (state.range(0) == 0) door->gameObject().SetActive(false);
+    }
   auto queries = [&] {
     bl::PhysicsQueryStats sum;
     for (int client = 1; client <= session->clientCount(); ++client) {
@@ -177,10 +194,11 @@ void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
   }
   state.counters["objects"] = static_cast<double>(objects);
   state.counters["characters"] = static_cast<double>(players);  // every member's, on every client
+  state.counters["doors"] = static_cast<double>(state.range(0) == 0 ? 0 : doors);  // on every client
   const auto frames = static_cast<double>(state.iterations());
   state.counters["rays/frame"] = static_cast<double>(after.rays - before.rays) / frames;
   state.counters["sphereCasts/frame"] = static_cast<double>(after.sphereCasts - before.sphereCasts) / frames;
 }
-BENCHMARK(BM_SuburbanHouseFrameOfFourClients)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SuburbanHouseFrameOfFourClients)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/ClientSession.h"
+#include "app/DemoScript.h"
 #include "app/WindowRunner.h"
 #include "frontend/draw/WorldRenderer.h"
 #include "frontend/window/Window.h"
@@ -49,9 +50,12 @@ int main(int argc, char** argv) {
   cli.add_flag("--fullscreen", fullscreen, "Fill the screen instead of opening a window.");
   auto* scriptOption =
       cli.add_option("--script", script, "Read console commands from this file instead of standard input.");
-  bool demo = false;
-  cli.add_flag("--demo", demo, "Play the walk-through of data/demos/walkthrough.txt and print what happens.")
-      ->excludes(scriptOption);
+  std::string demo;
+  auto* demoOption = cli.add_option("--demo", demo,
+                                    "Play the demo script data/demos/NAME.txt and print what happens; without a "
+                                    "name, the walk-through.")
+                         ->expected(0, 1)
+                         ->excludes(scriptOption);
   cli.add_option("--scene", scene, "Start in this scene (a name or build index of data/build.json).");
   cli.add_option("--profile", profile, "Settings profile, so that several clients on one machine keep their own.");
   cli.add_option("--data-dir", dataDir, "Folder of the profiles (default $XDG_DATA_HOME/breachline).");
@@ -75,6 +79,15 @@ int main(int argc, char** argv) {
   if (auto bad = bl::ProfileNameError(profile)) {
     std::cerr << "--profile: " << *bad << '\n';
     return 2;
+  }
+  if (demoOption->count() > 0) {
+    std::string demoError;
+    auto path = bl::DemoScript(gameData, demo, demoError);
+    if (!path) {
+      std::cerr << "--demo: " << demoError << '\n';
+      return 2;
+    }
+    script = path->string();
   }
   bl::frontend::WindowOptions windowOptions;
   windowOptions.fullscreen = fullscreen;
@@ -169,7 +182,6 @@ int main(int argc, char** argv) {
   // Online, frames follow the clock so that the server's answers can arrive in between.
   session->SetRealTime(realTime || host || !server.empty());
 
-  if (demo) script = gameData + "/demos/walkthrough.txt";
   std::ifstream in;
   if (!script.empty()) {
     in.open(script);

@@ -290,9 +290,11 @@ void Player::UnderDoorCameraLook() {
         break;
     }
   }
-  if (rightFingerId == -1) return;
+  // The mouse turns it too, scaled once as the normal look is.
+  const float mouse = in.GetAxis("Mouse X") * sensitivity * dt * sensitivityMultiplier;
+  if (rightFingerId == -1 && mouse == 0.f) return;
   // The touch delta is scaled twice on purpose: the under-door camera turns slowly.
-  udcY = lookInput.x * sensitivity * dt * sensitivityMultiplier;
+  udcY = (rightFingerId == -1 ? 0.f : lookInput.x * sensitivity * dt * sensitivityMultiplier) + mouse;
   if (viewRoot) viewRoot->transform().SetLocalEulerAngles({xRotation, 0.f, 0.f});
   udcYRotation = std::clamp(udcYRotation + udcY, -yClamp, yClamp);
   if (GameManager* gm = manager(); gm && gm->udcCameraObject)

@@ -3,11 +3,14 @@
 #include "platform/engine/ComponentType.h"
 #include "world/C2.h"
 #include "world/Charge.h"
+#include "world/DoorCamera.h"
 #include "world/DoorKick.h"
 #include "world/DoorMain.h"
 #include "world/DoorOpen.h"
 #include "world/DoorPeek.h"
 #include "world/PickUpGun.h"
+#include "world/UDC.h"
+#include "world/UDCamera.h"
 
 namespace bl {
 
@@ -20,6 +23,9 @@ void RegisterWorldComponents() {
   r.Register<Charge>();
   r.Register<C2>();
   r.Register<PickUpGun>();
+  r.Register<UDC>();
+  r.Register<UDCamera>();
+  r.Register<DoorCamera>();
 }
 
 }  // namespace bl
