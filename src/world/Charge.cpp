@@ -4,7 +4,6 @@
 #include "core/RemoteCalls.h"
 #include "platform/net/NetworkView.h"
 #include "world/DoorMain.h"
-#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -27,7 +26,7 @@ void Charge::Start() { manager_ = GameManager::instance(world()); }
 void Charge::Update() {
   // A placed charge is never offered again.
   if (c2Placed) return;
-  canInteract = door && door->closed && manager_ && manager_->noOfCharges > 0 && !UnderDoorCameraPlaced(udc);
+  canInteract = door && door->closed && manager_ && manager_->noOfCharges > 0 && !cameraCheck_.Placed(udc);
 }
 
 void Charge::HoldInteract(int32_t viewId) {

@@ -3,6 +3,7 @@
 // its own player's charges, and every client shows the charge on the placer's side of the
 // door, whose fuse (C2) then runs on every client.
 #include "core/Interactable.h"
+#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -34,6 +35,7 @@ class Charge : public Interactable {
   void HoldInteract(int32_t viewId) override;
 
  private:
+  UnderDoorCameraCheck cameraCheck_;
   Ref<GameManager> manager_;  // looked up once: the availability is asked every frame
 };
 

@@ -4,7 +4,6 @@
 #include "platform/net/NetworkView.h"
 #include "player/Player.h"
 #include "world/DoorMain.h"
-#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -26,7 +25,7 @@ void DoorKick::Visit(FieldVisitor& v) {
 
 void DoorKick::Start() { interactionMessage = "KICK"; }
 
-void DoorKick::Update() { canInteract = door && door->closed && !UnderDoorCameraPlaced(udc); }
+void DoorKick::Update() { canInteract = door && door->closed && !cameraCheck_.Placed(udc); }
 
 void DoorKick::Interact(int32_t viewId) {
   auto* service = net::NetworkService::Of(world());

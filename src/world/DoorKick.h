@@ -2,6 +2,7 @@
 // The kick part of a door: offered while the door is closed and no under-door camera is
 // placed. The kick ignores the lock; the kicker's view and leg move on the kicker's client.
 #include "core/Interactable.h"
+#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -22,6 +23,9 @@ class DoorKick : public Interactable {
   void Start() override;
   void Update() override;
   void Interact(int32_t viewId) override;
+
+ private:
+  UnderDoorCameraCheck cameraCheck_;
 };
 
 }  // namespace bl

@@ -1,7 +1,6 @@
 #include "world/DoorOpen.h"
 
 #include "world/DoorMain.h"
-#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -18,7 +17,7 @@ void DoorOpen::SetPrompt() {
 void DoorOpen::Start() { SetPrompt(); }
 
 void DoorOpen::Update() {
-  if (udc) canInteract = !UnderDoorCameraPlaced(udc);
+  if (udc) canInteract = !cameraCheck_.Placed(udc);
   SetPrompt();
 }
 

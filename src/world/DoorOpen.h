@@ -2,6 +2,7 @@
 // The handle of a door: opens a closed or half-open door and closes an open one. Without an
 // under-door camera it is always offered; with one, only while none is placed.
 #include "core/Interactable.h"
+#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -21,6 +22,7 @@ class DoorOpen : public Interactable {
   void Interact(int32_t viewId) override;
 
  private:
+  UnderDoorCameraCheck cameraCheck_;
   void SetPrompt();
 };
 

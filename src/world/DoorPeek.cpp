@@ -1,7 +1,6 @@
 #include "world/DoorPeek.h"
 
 #include "world/DoorMain.h"
-#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -24,7 +23,7 @@ void DoorPeek::SetPrompt() {
 void DoorPeek::Start() { SetPrompt(); }
 
 void DoorPeek::Update() {
-  canInteract = door && !door->opened && !UnderDoorCameraPlaced(udc);
+  canInteract = door && !door->opened && !cameraCheck_.Placed(udc);
   SetPrompt();
 }
 

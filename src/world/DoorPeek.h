@@ -3,6 +3,7 @@
 // the part a breaching shotgun opens while the door is closed.
 #include "core/Interactable.h"
 #include "core/ShotReceivers.h"
+#include "world/UnderDoorCamera.h"
 
 namespace bl {
 
@@ -26,6 +27,7 @@ class DoorPeek : public Interactable, public BreachableDoorPart {
   void Interact(int32_t viewId) override;
 
  private:
+  UnderDoorCameraCheck cameraCheck_;
   void SetPrompt();
 };
 

@@ -12,10 +12,24 @@ class UnderDoorCamera {
   virtual bool CameraPlaced() const = 0;
 };
 
-// True when `udc` is set, is an under-door camera and has a camera placed.
-inline bool UnderDoorCameraPlaced(const Ref<Interactable>& udc) {
-  auto* camera = dynamic_cast<const UnderDoorCamera*>(udc.get());
-  return camera && camera->CameraPlaced();
-}
+// Whether the camera a door part names in its `udc` field is placed. The parts ask every frame,
+// so the cast to the camera is made once per camera named, not once a frame; the camera seen is
+// held by a Ref, so a camera that goes can never be mistaken for a later one.
+class UnderDoorCameraCheck {
+ public:
+  // True when `udc` is set, is an under-door camera and has a camera placed.
+  bool Placed(const Ref<Interactable>& udc) {
+    const Interactable* now = udc.get();
+    if (now != seen_.get()) {
+      seen_ = udc;
+      camera_ = dynamic_cast<const UnderDoorCamera*>(now);
+    }
+    return now && camera_ && camera_->CameraPlaced();
+  }
+
+ private:
+  Ref<Interactable> seen_;
+  const UnderDoorCamera* camera_ = nullptr;
+};
 
 }  // namespace bl
