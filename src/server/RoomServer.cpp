@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -31,6 +32,19 @@ std::string AddressOf(const ENetAddress& address) {
   enet_address_get_host_ip(&address, ip, sizeof ip);
   return fmt::format("{}:{}", ip, address.port);
 }
+
+// ENet's intercept hook carries no pointer of ours; the thread that polls a server names it.
+thread_local RoomServer* tPolling = nullptr;
+struct Polling {
+  explicit Polling(RoomServer* server) : previous(std::exchange(tPolling, server)) {}
+  ~Polling() { tPolling = previous; }
+  RoomServer* previous;
+};
+
+uint64_t DroppedBeforeEnet(const DatagramCounts& d) {
+  return d.tooShort + d.stray + d.badRequests + d.refusedRequests + d.handshakesDropped;
+}
+uint64_t DroppedAfterEnet(const RoomServerStats& s) { return s.malformed + s.wrongChannel + s.throttled; }
 
 std::string Join(const std::vector<std::string>& items) {
   std::string out;
@@ -70,6 +84,8 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
   enet_->maximumWaitingData = 2 * net::limits::kMessage;
   ENetAddress bound{};
   port_ = enet_socket_get_address(enet_->socket, &bound) == 0 ? bound.port : config_.port;
+  filter_ = std::make_unique<DatagramFilter>(config_.datagrams, enet_->peerCount);
+  enet_->intercept = &RoomServer::Intercept;
 
   host_ = std::make_unique<net::RoomHost>(
       config_.rooms, [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m) { Broadcast(ids, m); },
@@ -81,6 +97,12 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
 }
 
 RoomServer::~RoomServer() { Shutdown(0ms); }
+
+int RoomServer::Intercept(ENetHost* host, ENetEvent*) {
+  RoomServer* server = tPolling;
+  if (!server || server->enet_ != host) return 0;
+  return server->filter_->Drop(*host, server->Now()) ? 1 : 0;
+}
 
 double RoomServer::Now() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -120,6 +142,7 @@ void RoomServer::Poll(std::chrono::milliseconds wait) {
   const auto pace = kPacingPerPeer * static_cast<int64_t>(connections_.size());
   if (since < pace) std::this_thread::sleep_for(pace - since);
   lastTurn_ = std::chrono::steady_clock::now();
+  Polling polling(this);
   ENetEvent e;
   int got = enet_host_service(enet_, &e, static_cast<enet_uint32>(std::max<int64_t>(0, wait.count())));
   // What that read queued is taken without touching the socket again.
@@ -179,6 +202,7 @@ void RoomServer::OnConnect(ENetPeer* peer) {
   c.bytes = {config_.byteBurst, now};
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
   enet_peer_timeout(peer, 0, config_.peerTimeoutMinimumMs, config_.peerTimeoutMaximumMs);
+  filter_->Finished(peer->address);
   Connection& ref = connections_.emplace(id, std::move(c)).first->second;
   ++open_;
   if (open_ > config_.maxClients) {
@@ -249,7 +273,7 @@ void RoomServer::OnReceive(Connection& c, uint8_t channel, std::span<const uint8
   }
   if (channel != net::kReliableChannel && !net::IsUnreliable(decoded_)) {
     // Out of order with the rest, it would break the room's rules.
-    ++stats_.malformed;
+    ++stats_.wrongChannel;
     log::Debug("Connection {}: a {} message came on the unreliable channel and was dropped.", c.id,
                net::MessageName(decoded_));
     return;
@@ -335,8 +359,11 @@ size_t RoomServer::QueuedBytes(const Connection& c) const {
 }
 
 void RoomServer::Housekeeping(double now) {
+  stats_.handshakes = filter_->Housekeeping(*enet_, now);
+  size_t withoutHello = 0;
   for (auto it = connections_.begin(); it != connections_.end();) {
     Connection& c = it->second;
+    withoutHello += !c.closing && !c.greeted;
     if (c.closing) {
       if (now > c.closeDeadline) {
         c.peer->data = nullptr;
@@ -360,6 +387,30 @@ void RoomServer::Housekeeping(double now) {
     }
     ++it;
   }
+  stats_.withoutHello = withoutHello;
+  filter_->SetWithoutHello(withoutHello);
+  stats_.datagrams = filter_->counts();
+  ReportDrops(now);
+}
+
+// A flood would fill the log line by line; one warning a second says what it needs to.
+void RoomServer::ReportDrops(double now) {
+  const RoomServerStats& p = lastDropReport_;
+  const DatagramCounts &d = stats_.datagrams, &q = p.datagrams;
+  const uint64_t before = DroppedBeforeEnet(d) - DroppedBeforeEnet(q);
+  const uint64_t after = DroppedAfterEnet(stats_) - DroppedAfterEnet(p);
+  if (now < nextDropReport_ || before + after == 0) return;
+  log::Warn(
+      "In {:.1f} s, {} datagrams were dropped before ENet ({} short, {} stray, {} bad connection requests, {} "
+      "connection requests over a limit, {} unfinished handshakes) and {} messages after it ({} malformed, {} on the "
+      "wrong channel, {} over budget).{}",
+      now - lastDropReportAt_, before, d.tooShort - q.tooShort, d.stray - q.stray, d.badRequests - q.badRequests,
+      d.refusedRequests - q.refusedRequests, d.handshakesDropped - q.handshakesDropped, after,
+      stats_.malformed - p.malformed, stats_.wrongChannel - p.wrongChannel, stats_.throttled - p.throttled,
+      before ? fmt::format(" The last dropped datagram came from {}.", AddressOf(filter_->lastDropped())) : "");
+  lastDropReport_ = stats_;
+  lastDropReportAt_ = now;
+  nextDropReport_ = now + config_.burstLogSeconds;
 }
 
 // ---- status and shutdown --------------------------------------------------------------------
@@ -372,11 +423,15 @@ void RoomServer::Status(double now) {
   uint64_t cutOff =
       (s.cutOffFlooding - p.cutOffFlooding) + (s.cutOffSlow - p.cutOffSlow) + (s.cutOffSilent - p.cutOffSilent);
   log::Info(
-      "clients: {}, rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | dropped: {} malformed, {} over budget | "
-      "cut off: {}, lost: {}",
-      s.clients, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
-      static_cast<double>(s.messagesOut - p.messagesOut) / span, s.malformed - p.malformed, s.throttled - p.throttled,
-      cutOff, s.timedOut - p.timedOut);
+      "clients: {} ({} without hello), rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | handshakes: {} open, {} "
+      "dropped | before ENet: {} short, {} stray, {} bad requests, {} requests over a limit | dropped: {} malformed, "
+      "{} wrong channel, {} over budget | cut off: {}, lost: {}",
+      s.clients, s.withoutHello, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
+      static_cast<double>(s.messagesOut - p.messagesOut) / span, s.handshakes,
+      s.datagrams.handshakesDropped - p.datagrams.handshakesDropped, s.datagrams.tooShort - p.datagrams.tooShort,
+      s.datagrams.stray - p.datagrams.stray, s.datagrams.badRequests - p.datagrams.badRequests,
+      s.datagrams.refusedRequests - p.datagrams.refusedRequests, s.malformed - p.malformed,
+      s.wrongChannel - p.wrongChannel, s.throttled - p.throttled, cutOff, s.timedOut - p.timedOut);
   lastStatus_ = s;
   lastStatusAt_ = now;
 }
@@ -413,6 +468,7 @@ void RoomServer::Shutdown(std::chrono::milliseconds grace) {
       host_->OnDisconnect(c.id);
     }
   enet_host_flush(enet_);
+  Polling polling(this);
   auto end = std::chrono::steady_clock::now() + grace;
   while (!connections_.empty() && std::chrono::steady_clock::now() < end) {
     ENetEvent e;

@@ -18,10 +18,7 @@
 #include "platform/net/Messages.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/RoomHost.h"
-
-struct _ENetHost;
-struct _ENetPeer;
-struct _ENetEvent;
+#include "server/DatagramFilter.h"
 
 namespace bl::server {
 
@@ -37,7 +34,9 @@ struct RoomServerConfig {
   double bytesPerSecond = 128 * 1024;
   double byteBurst = static_cast<double>(net::limits::kMessage);  // one message of the largest size
   double floodCutoffSeconds = 3;  // dropping that long without a one-second pause cuts it off
-  double helloTimeoutSeconds = 10;
+  double helloTimeoutSeconds = 5;  // connections without a hello hold a share of the slots
+  DatagramFilterConfig datagrams{};  // connection requests and what ENet would drop unseen
+  double burstLogSeconds = 1;        // at most one warning about dropped traffic this often
   size_t maxQueuedBytes = 1024 * 1024;  // sent but not yet through to the client
 
   // ENet's peer timeout: unanswered traffic for this long and the peer is gone.
@@ -54,7 +53,8 @@ struct RoomServerStats {
   uint64_t connections = 0;  // accepted
   uint64_t messagesIn = 0;   // handed to the room logic
   uint64_t messagesOut = 0;  // one per recipient
-  uint64_t malformed = 0;    // refused by the decoder, oversized or on the wrong channel
+  uint64_t malformed = 0;    // refused by the decoder or oversized
+  uint64_t wrongChannel = 0; // a reliable message on the unreliable channel
   uint64_t throttled = 0;    // over a connection's budget
   uint64_t refused = 0;      // well-formed but not allowed (the room logic's count)
   uint64_t unsendable = 0;   // messages the encoder refused; nobody got them
@@ -63,6 +63,9 @@ struct RoomServerStats {
   uint64_t cutOffSilent = 0;  // no hello in time
   uint64_t turnedAwayFull = 0;
   uint64_t timedOut = 0;  // gone without a goodbye
+  size_t handshakes = 0;    // ENet handshakes started and not finished
+  size_t withoutHello = 0;  // connected, no hello yet
+  DatagramCounts datagrams;  // dropped before ENet saw them
 };
 
 class RoomServerError : public std::runtime_error {
@@ -137,6 +140,8 @@ class RoomServer {
   void Housekeeping(double now);
   size_t QueuedBytes(const Connection& c) const;
   void Status(double now);
+  void ReportDrops(double now);
+  static int Intercept(ENetHost* host, ENetEvent* event);
   void Publish();
   Connection* Find(net::ConnectionId id);
   Connection* Find(_ENetPeer* peer);
@@ -145,6 +150,7 @@ class RoomServer {
   _ENetHost* enet_ = nullptr;
   uint16_t port_ = 0;
   std::unique_ptr<net::RoomHost> host_;
+  std::unique_ptr<DatagramFilter> filter_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastTurn_{};  // when Poll last read the socket
   std::atomic<bool> stop_{false};
@@ -165,6 +171,9 @@ class RoomServer {
   double lastStatusAt_ = 0;
   double nextStatus_ = 0;
   double nextHousekeeping_ = 0;
+  RoomServerStats lastDropReport_;
+  double lastDropReportAt_ = 0;
+  double nextDropReport_ = 0;
   mutable std::mutex publishedMutex_;
   RoomServerStats published_;
 };
