@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   if (host) {
     bl::server::RoomServerConfig config;
     config.port = hostPort;
+    config.dataDir = *options.profileDir / "server";
     try {
       roomServer = std::make_unique<bl::server::RoomServer>(config);
     } catch (const bl::server::RoomServerError& e) {

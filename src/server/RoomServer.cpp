@@ -63,6 +63,11 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
     throw RoomServerError(fmt::format(
         "The per-connection budget must allow at least one message and {} bytes at a time.", net::limits::kMessage));
   if (!net::EnsureEnet()) throw RoomServerError("ENet could not be initialised.");
+  if (!config_.dataDir.empty()) {
+    std::string error;
+    config_.rooms.keys = net::ServerKeys::LoadOrCreate(config_.dataDir / kKeyFile, error);
+    if (!config_.rooms.keys) throw RoomServerError(error);
+  }
 
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, config_.bindAddress.c_str()) != 0)
@@ -212,7 +217,9 @@ void RoomServer::OnConnect(ENetPeer* peer) {
     return;
   }
   ref.inRoomHost = true;
-  host_->OnConnect(id);
+  char ip[64] = "?";
+  enet_address_get_host_ip(&peer->address, ip, sizeof ip);
+  host_->OnConnect(id, ip);
   log::Info("Connection {} from {}.", id, ref.address);
 }
 

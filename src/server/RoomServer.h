@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -27,6 +28,9 @@ struct RoomServerConfig {
   uint16_t port = net::kDefaultPort;  // 0: any free port; port() tells which
   size_t maxClients = 512;
   net::RoomHostConfig rooms{};
+  // Holds the key pair that passwords are sealed to (kKeyFile), made at the first start. Empty:
+  // a new pair in memory for each run (tests).
+  std::filesystem::path dataDir;
 
   // Per connection. Meant to stop floods, not players: a client that needs more is broken.
   double messagesPerSecond = 200;
@@ -67,6 +71,8 @@ struct RoomServerStats {
   size_t withoutHello = 0;  // connected, no hello yet
   DatagramCounts datagrams;  // dropped before ENet saw them
 };
+
+inline constexpr std::string_view kKeyFile = "server-key";
 
 class RoomServerError : public std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -79,7 +79,7 @@ TEST_F(Flood, AFloodingClientIsCutOffWhileItsRoomMatesPlayOn) {
     for (Counter* c : counters) c->log.clear();
     const uint64_t cutBefore = server().stats().cutOffFlooding;
     RawClient& flooder = GreetedRaw();
-    flooder.Send(net::JoinRoom{"Alpha", ""});
+    flooder.Send(net::JoinRoom{"Alpha", {}});
     ASSERT_TRUE(PumpUntil([&] { return flooder.Count<net::RoomJoined>() == 1; }));
     const int32_t flooderActor = flooder.Last<net::RoomJoined>()->localActor;
 
@@ -128,7 +128,7 @@ TEST_F(Loopback, AClientThatStopsReadingIsCutOffWhenItFallsTooFarBehind) {
   FillRoom(2);
   Counter& sender = AddSceneCounter(world(0), kSceneView);
   RawClient& slow = GreetedRaw();
-  slow.Send(net::JoinRoom{"Alpha", ""});
+  slow.Send(net::JoinRoom{"Alpha", {}});
   ASSERT_TRUE(PumpUntil([&] { return slow.Count<net::RoomJoined>() == 1; }));
   slow.paused = true;
   for (int32_t n = 0; n < 300; ++n) {
@@ -160,7 +160,7 @@ TEST_F(Loopback, AnOversizedMessageNeverReachesTheRoom) {
   FillRoom(1);
   Counter& counter = AddSceneCounter(world(0), kSceneView);
   RawClient& big = GreetedRaw();
-  big.Send(net::JoinRoom{"Alpha", ""});
+  big.Send(net::JoinRoom{"Alpha", {}});
   ASSERT_TRUE(PumpUntil([&] { return big.Count<net::RoomJoined>() == 1; }));
   const uint64_t in = server().stats().messagesIn;
   std::vector<uint8_t> huge = Bytes(net::RemoteCall{kSceneView, "AddNetwork", net::RpcTarget::Others, 0, {int32_t{1}}});

@@ -5,6 +5,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/TemplateLibrary.h"
 #include "platform/net/NetworkView.h"
+#include "platform/net/PasswordSeal.h"
 #include "platform/net/WireCodec.h"
 
 namespace bl::net {
@@ -125,7 +126,7 @@ bool NetworkService::CreateRoom(std::string_view name, const RoomOptions& option
   }
   returnToLobby_ = state_ == ClientState::InLobby;
   state_ = ClientState::Joining;
-  Send(net::CreateRoom{std::string(name), std::move(sent), std::move(secret)});
+  Send(net::CreateRoom{std::string(name), std::move(sent), SealPassword(secret, serverKey_, challenge_)});
   return true;
 }
 
@@ -138,7 +139,7 @@ bool NetworkService::JoinRoom(std::string_view name, std::string_view password) 
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
   returnToLobby_ = state_ == ClientState::InLobby;
   state_ = ClientState::Joining;
-  Send(net::JoinRoom{std::string(name), std::string(password)});
+  Send(net::JoinRoom{std::string(name), SealPassword(password, serverKey_, challenge_)});
   return true;
 }
 
@@ -480,8 +481,10 @@ void NetworkService::Handle(const ServerMessage& message) {
   auto unexpected = [this] { ++stats_.unexpected; };
   std::visit(
       Overloaded{
-          [&](const Welcome&) {
+          [&](const Welcome& m) {
             if (state_ != ClientState::Connecting) return unexpected();
+            serverKey_ = m.publicKey;
+            challenge_ = m.challenge;
             state_ = ClientState::ConnectedToMaster;
             Notify([](NetworkCallbacks& c) { c.OnConnectedToMaster(); });
           },

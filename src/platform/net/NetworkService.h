@@ -194,6 +194,8 @@ class NetworkService : public WorldService {
   std::string gameVersion_;
   std::string region_;
   std::string nickName_;
+  std::vector<uint8_t> serverKey_;  // from Welcome: passwords are sealed to them
+  std::vector<uint8_t> challenge_;
   Room room_;
   int32_t localActor_ = 0;
   int32_t masterActor_ = 0;

@@ -7,12 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/net/Messages.h"
+#include "platform/net/PasswordSeal.h"
 
 namespace bl::net {
 
@@ -21,8 +23,9 @@ using ConnectionId = uint32_t;
 struct RoomHostConfig {
   std::vector<std::string> regions{"local"};
   size_t maxObjectsPerRoom = 4096;  // networked objects kept for members who join later
-  int freePasswordTries = 3;        // wrong passwords before joins are slowed down
+  int freePasswordTries = 3;        // wrong passwords from one address before its joins are slowed down
   double maxPasswordDelay = 30.0;   // seconds
+  std::optional<ServerKeys> keys;   // passwords are sealed to these; made afresh when none are given
 };
 
 struct RoomHostStats {
@@ -41,7 +44,9 @@ class RoomHost {
   RoomHost(RoomHostConfig config, Sender send, Clock clock);
   ~RoomHost();
 
-  void OnConnect(ConnectionId id);
+  // `source` is where the connection comes from (an IP address): wrong passwords are counted per
+  // source, so that reconnecting gives no fresh tries. Empty: the connection is its own source.
+  void OnConnect(ConnectionId id, std::string source = {});
   void OnMessage(ConnectionId id, const ClientMessage& message);
   // A clean goodbye and a lost connection look alike: the member leaves its room.
   void OnDisconnect(ConnectionId id);
@@ -76,8 +81,13 @@ class RoomHost {
     bool inLobby = false;
     HostRoom* room = nullptr;
     int32_t actor = 0;
-    int wrongPasswords = 0;
-    double passwordBlockedUntil = 0;
+    std::string source{};
+    Challenge challenge{};
+  };
+  struct PasswordTries {
+    int wrong = 0;
+    double blockedUntil = 0;
+    double last = 0;
   };
 
   void Handle(Client& c, const Hello& m);
@@ -109,14 +119,18 @@ class RoomHost {
   HostRoom* FindRoom(const std::string& lobby, const std::string& name);
   Client* ClientOf(ConnectionId id);
   void Refuse();
+  std::optional<std::string> PasswordOf(const Client& c, const std::vector<uint8_t>& sealed) const;
+  PasswordTries& TriesOf(const Client& c, double now);
 
   RoomHostConfig config_;
+  ServerKeys keys_;
   Sender send_;
   Clock clock_;
   std::unordered_map<ConnectionId, Client> clients_;
   std::map<std::pair<std::string, std::string>, std::unique_ptr<HostRoom>> rooms_;  // (lobby, name)
   uint64_t messagesIn_ = 0;
   uint64_t refused_ = 0;
+  std::unordered_map<std::string, PasswordTries> passwordTries_;  // by source
 };
 
 }  // namespace bl::net
