@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     }
     session->Run(in, std::cout);
   } else {
-    session->Run(std::cin, std::cout);
+    session->RunLive(0, std::cout);  // standard input
   }
   return 0;
 }

@@ -18,7 +18,8 @@ bool IsHandshake(const ENetPeer& p) { return p.state == ENET_PEER_STATE_ACKNOWLE
 
 DatagramFilter::DatagramFilter(DatagramFilterConfig config, size_t slots)
     : config_(config),
-      unverifiedSlots_(std::max<size_t>(4, static_cast<size_t>(config.unverifiedShare * static_cast<double>(slots)))),
+      unverifiedSlots_(std::min(slots, std::max(config.minUnverifiedSlots, static_cast<size_t>(config.unverifiedShare *
+                                                                                            static_cast<double>(slots))))),
       tokens_(config.requestBurst),
       handshakeSince_(slots, 0) {}
 
@@ -99,9 +100,11 @@ bool DatagramFilter::CheckRequest(ENetHost& host, const ENetAddress& from, uint3
   if (tokens_ < 1) return !Refuse(counts_.refusedRequests, from);
 
   // Over the share, the oldest unfinished handshake makes room: a real client finishes within a
-  // round trip, so only a flood's handshakes grow old.
+  // round trip, so only a flood's handshakes grow old. One younger than that may still finish,
+  // and the request waits for its resend instead.
   if (handshakes + withoutHello_ >= unverifiedSlots_) {
-    if (!oldest) return !Refuse(counts_.refusedRequests, from);
+    if (!oldest || now - handshakeSince_[oldest - host.peers] < config_.roundTripSeconds)
+      return !Refuse(counts_.refusedRequests, from);
     DropHandshake(*oldest, now);
     if (!free || oldest < free) free = oldest;
   }

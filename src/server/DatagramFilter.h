@@ -18,7 +18,9 @@ struct DatagramFilterConfig {
   double requestBurst = 500;
   double sourceIntervalSeconds = 1;  // one new request per source address (IP and port) this often
   double handshakeSeconds = 2;       // an unfinished handshake is dropped after this
+  double roundTripSeconds = 0.25;    // younger handshakes may still finish: they never make room
   double unverifiedShare = 0.25;     // of the slots, for handshakes and connections without a hello
+  size_t minUnverifiedSlots = 32;    // a small server still takes a party that connects at once
   double firstBlockSeconds = 2;      // a source that left a handshake unfinished waits this long,
   double maxBlockSeconds = 60;       // doubling with every further one, up to this
 };
