@@ -23,9 +23,10 @@
 
 namespace {
 
-// Written once per process into a temporary data folder.
-const std::string& ScenePath() {
-  static const std::string path = [] {
+// Written once per process into a temporary folder, which goes when the process ends.
+class SceneFile {
+ public:
+  SceneFile() : dir_(std::filesystem::temp_directory_path() / ("bl-bench-scene-" + std::to_string(::getpid()))) {
     bl::ComponentRegistry::Global().Register<bl::BoxCollider>();
     bl::Random random(7);
     nlohmann::json objects = nlohmann::json::array();
@@ -40,12 +41,24 @@ const std::string& ScenePath() {
                          {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {sx, sy, sz}}}}}}}});
     }
     nlohmann::json scene{{"name", "Boxes"}, {"objects", objects}, {"navigation", {{"settings", nlohmann::json::object()}}}};
-    auto dir = std::filesystem::temp_directory_path() / ("bl-bench-scene-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "boxes.json") << scene.dump();
-    return (dir / "boxes.json").string();
-  }();
-  return path;
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "boxes.json").string();
+    std::ofstream(path_) << scene.dump();
+  }
+  ~SceneFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+const std::string& ScenePath() {
+  static const SceneFile file;
+  return file.path();
 }
 
 struct Loaded {

@@ -156,8 +156,10 @@ bool ClientSession::LoadStartScene(const SessionOptions& options, std::string& e
     return true;
   }
   // The master's load goes through the room, as a level chosen in the menu does.
-  if (!Service(world(1)).LoadLevel(*level)) {
-    error = fmt::format("The level \"{}\" did not load on client 1; the log says why.", *level);
+  std::optional<std::string> failure;
+  if (!Service(world(1)).LoadLevel(*level, [&failure](const auto& f) { failure = f; }) || failure) {
+    error = fmt::format("The level \"{}\" did not load on client 1: {}", *level,
+                        failure.value_or("this client cannot load a level now."));
     return false;
   }
   if (int late = StepUntilEvery([&](World& w) { return SceneManager::Of(w)->activeScene() == *level; })) {

@@ -57,10 +57,11 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
     if (auto failure = BakeSceneNavigation(*raw, scene)) log::Error("{}", *failure);
   });
   // The master client's level load reaches every member through the scene manager.
-  network.SetLevelLoader([&scenes](std::string_view level) {
-    auto failure = scenes.LoadScene(level);
-    if (failure) log::Error("{}", *failure);
-    return !failure;
+  network.SetLevelLoader([&scenes](std::string_view level, net::NetworkService::LevelDone done) {
+    scenes.LoadScene(level, [done = std::move(done)](const std::optional<std::string>& failure) {
+      if (failure) log::Error("{}", *failure);
+      if (done) done(failure);
+    });
   });
   return world;
 }

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ConsolePaths.h"
 #include "platform/engine/ComponentType.h"
 #include "platform/engine/World.h"
 
@@ -233,7 +234,7 @@ void Console::RegisterEngineCommands() {
     return list;
   });
   auto object = [this](const nlohmann::json& path) -> SceneObject& {
-    SceneObject* o = world_.FindAny(Text(path));
+    SceneObject* o = FindConsoleObject(world_, Text(path));
     if (!o) throw Error{fmt::format("There is no object \"{}\".", Text(path))};
     return *o;
   };

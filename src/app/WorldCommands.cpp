@@ -4,6 +4,7 @@
 
 #include "app/ClientWorld.h"
 #include "app/Console.h"
+#include "app/ConsolePaths.h"
 #include "platform/audio/AudioLog.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
@@ -32,9 +33,13 @@ void Check(const UiResult& r) {
 }
 
 SceneObject& ObjectAt(World& world, const json& path) {
-  SceneObject* o = world.FindAny(Text(path));
+  SceneObject* o = FindConsoleObject(world, Text(path));
   if (!o) throw Console::Error{fmt::format("There is no object \"{}\".", Text(path))};
   return *o;
+}
+
+UiQuery Ui(World& world) {
+  return UiQuery(world, [&world](std::string_view path) { return FindConsoleObject(world, path); });
 }
 
 constexpr std::string_view kNetUsage =
@@ -130,29 +135,29 @@ void RegisterWorldCommands(Console& console, World& world) {
 
   console.Register("click", "click PATH", "Clicks an interface button.", [&world](const Args& a) {
     Need(a, 1, 1, "click PATH");
-    UiResult r = UiQuery(world).ClickButton(Text(a[0]));
+    UiResult r = Ui(world).ClickButton(Text(a[0]));
     Check(r);
     return json{{"clicked", Text(a[0])}};
   });
   console.Register("toggle", "toggle PATH", "Flips an interface toggle.", [&world](const Args& a) {
     Need(a, 1, 1, "toggle PATH");
-    Check(UiQuery(world).ClickToggle(Text(a[0])));
+    Check(Ui(world).ClickToggle(Text(a[0])));
     return json{{"toggled", Text(a[0])}};
   });
   console.Register("slider", "slider PATH VALUE", "Moves an interface slider.", [&world](const Args& a) {
     Need(a, 2, 2, "slider PATH VALUE");
-    Check(UiQuery(world).SetSlider(Text(a[0]), Float(a[1], "VALUE")));
+    Check(Ui(world).SetSlider(Text(a[0]), Float(a[1], "VALUE")));
     return json{{"slider", Text(a[0])}};
   });
   // The answer never repeats the text: it may be a password.
   console.Register("type", "type PATH TEXT", "Types into a text input.", [&world](const Args& a) {
     Need(a, 2, 2, "type PATH TEXT");
-    Check(UiQuery(world).SetText(Text(a[0]), Text(a[1])));
+    Check(Ui(world).SetText(Text(a[0]), Text(a[1])));
     return json{{"typed", Text(a[0])}};
   });
   console.Register("labels", "labels", "Lists the labels on screen.", [&world](const Args&) {
     json list = json::array();
-    for (const auto& l : UiQuery(world).VisibleLabels()) list.push_back({{"path", l.path}, {"text", l.text}});
+    for (const auto& l : Ui(world).VisibleLabels()) list.push_back({{"path", l.path}, {"text", l.text}});
     return list;
   });
   console.Register("audio", "audio [SINCE]", "Lists the sounds played (all kept, or from entry SINCE on).",
@@ -211,7 +216,10 @@ void RegisterWorldCommands(Console& console, World& world) {
           if (!s.IsMasterClient())
             throw Console::Error{fmt::format(
                 "Only the master client of a room loads its level, and this client is not one ({}).", StateName(s.state()))};
-          if (!s.LoadLevel(*level)) throw Console::Error{fmt::format("The level \"{}\" did not load; the log says why.", *level)};
+          std::optional<std::string> failure;
+          if (!s.LoadLevel(*level, [&failure](const auto& f) { failure = f; }) || failure)
+            throw Console::Error{fmt::format("The level \"{}\" did not load: {}", *level,
+                                             failure.value_or("this world has no level loader."))};
         } else if (op == "leave" && a.size() == 1) ok = s.LeaveRoom();
         else if (op == "disconnect" && a.size() == 1) s.Disconnect();
         else if (op != "status" || a.size() != 1) throw Console::Error{fmt::format("Usage: {}", kNetUsage)};

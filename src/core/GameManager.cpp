@@ -70,6 +70,7 @@ void GameManager::Visit(FieldVisitor& v) {
   v("directionLight", directionLight);
   v("noOfCharges", noOfCharges);
   v("terrain", terrain);
+  v("spectatedPlayer", spectatedPlayer);
 }
 
 SettingsStore* GameManager::store() const { return SettingsService::StoreOf(world()); }
@@ -186,6 +187,19 @@ void GameManager::Update() {
   timer = 0;
 }
 
+void GameManager::CountLivingPlayers() {
+  int32_t living = 0;
+  for (SceneObject* p : world().FindAllWithTag(tags::kPlayer))
+    if (auto* character = p->GetComponent<MissionCharacter>(); character && character->IsAlive()) ++living;
+  noOfPlayers = living;
+}
+
+void GameManager::OnPlayerLeftRoom(const net::MemberInfo&) {
+  CountLivingPlayers();
+  // The teammate followed left with its member: on to the next one.
+  if (spectatedPlayer && spectatedPlayer->destroyed()) SpectatePlayer();
+}
+
 void GameManager::VoteIncreaseRPC() {
   rpc::Send<BL_CALL(GameManager, VoteIncreaseNetwork)>(gameObject().GetComponent<net::NetworkView>());
 }
@@ -193,12 +207,29 @@ void GameManager::VoteIncreaseRPC() {
 void GameManager::VoteIncreaseNetwork() { ++votes; }
 
 void GameManager::SpectatePlayer() {
-  auto* view = gameObject().GetComponent<net::NetworkView>();
-  if (!view || !view->isMine()) return;
-  SceneObject* first = world().FindWithTag(tags::kPlayer);
-  auto* character = first ? first->GetComponent<MissionCharacter>() : nullptr;
-  if (!character || !character->IsAlive()) return;
-  character->ShowToSpectator();
+  // Each client's dead player follows the living teammates on its own screen, the next one at
+  // every press.
+  MissionCharacter* own = nullptr;
+  std::vector<SceneObject*> living;
+  for (SceneObject* p : world().FindAllWithTag(tags::kPlayer)) {
+    auto* character = p->GetComponent<MissionCharacter>();
+    if (!character) continue;
+    if (character->IsMine())
+      own = character;
+    else if (character->IsAlive())
+      living.push_back(p);
+  }
+  if (!own || own->IsAlive()) return;  // a living player looks through its own eyes
+  if (living.empty()) return own->NobodyToSpectate();
+  auto at = std::find(living.begin(), living.end(), spectatedPlayer.get());
+  SceneObject* next = at == living.end() || std::next(at) == living.end() ? living.front() : *std::next(at);
+  if (next == spectatedPlayer.get()) return;
+  if (auto* followed = spectatedPlayer ? spectatedPlayer->GetComponent<MissionCharacter>() : nullptr)
+    followed->HideFromSpectator();
+  else
+    own->HideFromSpectator();
+  spectatedPlayer = next;
+  next->GetComponent<MissionCharacter>()->ShowToSpectator();
 }
 
 void GameManager::ActivateFlashPostEffects() {

@@ -56,8 +56,15 @@ class GameManager : public Component, public net::NetworkCallbacks {
   void ExitButton_OnClick();
   void MigrateMaster();
 
+  // Sets `noOfPlayers` to the living characters on this client. Every client counts the same
+  // way from the same facts (which characters are there, which of them their owners reported
+  // dead), so no client's count can overwrite another's.
+  void CountLivingPlayers();
+
   void OnDisconnected(const std::string& cause) override;
   void OnLeftRoom() override {}
+  // A member's character goes with the member, alive or not.
+  void OnPlayerLeftRoom(const net::MemberInfo& member) override;
 
   // ---- counters and level objects (the designer's and the mission's) ----
   int32_t hostilesKilled = 0;
@@ -92,6 +99,8 @@ class GameManager : public Component, public net::NetworkCallbacks {
   Ref<Light> directionLight;
   int32_t noOfCharges = 0;
   Ref<Terrain> terrain;
+  // The teammate this client's dead player follows, if any.
+  Ref<SceneObject> spectatedPlayer;
 
  protected:
   void Awake() override;

@@ -1,5 +1,9 @@
 #include "core/OfflineCheck.h"
 
+#include <optional>
+
+#include <fmt/format.h>
+
 #include "platform/engine/Log.h"
 #include "platform/net/NetworkService.h"
 
@@ -12,6 +16,11 @@ void OfflineCheck::DeclareMethods(MethodRegistrar<OfflineCheck>& m) {
   m.Button("OfflineLeaveRoom", &OfflineCheck::OfflineLeaveRoom);
   m.Button("LoadSceneByName", &OfflineCheck::LoadSceneByName);
   m.Button("ActivateLoadingPanel", &OfflineCheck::ActivateLoadingPanel);
+  m.DelayedCall("DeactivateLoadingPanel", &OfflineCheck::DeactivateLoadingPanel);
+}
+
+void OfflineCheck::Awake() {
+  if (Label* text = loadingText.get()) loadingMessage_ = text->text;
 }
 
 void OfflineCheck::ConnectOffline() {
@@ -32,15 +41,36 @@ void OfflineCheck::OfflineLeaveRoom() {
 
 void OfflineCheck::LoadSceneByName(const std::string& levelName) {
   auto* s = net::NetworkService::Of(world());
-  if (s && s->LoadLevel(levelName)) return;
-  // The menu stays: it must not sit behind a loading panel that nothing will take down.
-  log::Error("OfflineCheck on \"{}\" cannot load the level \"{}\": {}.", gameObject().path(), levelName,
-             !s || !s->IsMasterClient() ? "this client is not the master client of a room" : "the level did not load");
-  if (SceneObject* panel = loadingPanel.get()) panel->SetActive(false);
+  // A load that worked replaced this scene, so only a failure comes back to this component.
+  Ref<OfflineCheck> self(this);
+  auto done = [self, levelName](const std::optional<std::string>& failure) {
+    if (OfflineCheck* check = self.get(); check && failure) check->LoadFailed(levelName, *failure);
+  };
+  if (s && s->LoadLevel(levelName, done)) return;
+  LoadFailed(levelName, !s || !s->IsMasterClient() ? "this client is not the master client of a room."
+                                                    : "this client has no level loader.");
+}
+
+void OfflineCheck::LoadFailed(const std::string& levelName, const std::string& reason) {
+  log::Error("OfflineCheck on \"{}\" cannot load the level \"{}\": {}", gameObject().path(), levelName, reason);
+  // The menu must not sit behind a loading panel that nothing will take down: the panel says
+  // why for a moment, then goes.
+  if (Label* text = loadingText.get()) {
+    text->text = fmt::format("\"{}\" could not load: {}", levelName, reason);
+    Invoke("DeactivateLoadingPanel", failureShowTime);
+  } else {
+    DeactivateLoadingPanel();
+  }
 }
 
 void OfflineCheck::ActivateLoadingPanel() {
+  CancelInvoke("DeactivateLoadingPanel");
+  if (Label* text = loadingText.get()) text->text = loadingMessage_;
   if (SceneObject* panel = loadingPanel.get()) panel->SetActive(true);
+}
+
+void OfflineCheck::DeactivateLoadingPanel() {
+  if (SceneObject* panel = loadingPanel.get()) panel->SetActive(false);
 }
 
 void MakeOffline::Start() {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/engine/World.h"
+#include "platform/ui/Label.h"
 
 namespace bl {
 
@@ -16,6 +17,8 @@ class OfflineCheck : public Component {
   void Visit(FieldVisitor& v) override {
     Super::Visit(v);
     v("loadingPanel", loadingPanel);
+    v("loadingText", loadingText);
+    v("failureShowTime", failureShowTime);
   }
 
   void ConnectOffline();
@@ -24,8 +27,20 @@ class OfflineCheck : public Component {
   void OfflineLeaveRoom();
   void LoadSceneByName(const std::string& levelName);
   void ActivateLoadingPanel();
+  void DeactivateLoadingPanel();
 
   Ref<SceneObject> loadingPanel;
+  // The panel's label: it says why when a level does not load, for failureShowTime seconds,
+  // before the panel goes and the menu is usable again.
+  Ref<Label> loadingText;
+  float failureShowTime = 4.f;
+
+ protected:
+  void Awake() override;
+
+ private:
+  void LoadFailed(const std::string& levelName, const std::string& reason);
+  std::string loadingMessage_;  // the label's own text, back for the next load
 };
 
 // Switches offline mode on when its scene starts.

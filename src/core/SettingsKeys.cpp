@@ -1,5 +1,7 @@
 #include "core/SettingsKeys.h"
 
+#include <cmath>
+
 #include "platform/engine/Log.h"
 
 namespace bl {
@@ -54,7 +56,11 @@ int32_t ReadIntImpl(const SettingsStore& store, const SettingKey& key, const int
 
 float ReadFloatImpl(const SettingsStore& store, const SettingKey& key, const float* callerDefault) {
   if (!Usable(key, SettingType::Float, "read")) return callerDefault ? *callerDefault : key.floatDefault;
-  return store.GetFloat(key.key, DefaultFor(key, key.floatDefault, callerDefault));
+  const float fallback = DefaultFor(key, key.floatDefault, callerDefault);
+  const float value = store.GetFloat(key.key, fallback);
+  if (std::isfinite(value)) return value;
+  log::Warn("Stored setting \"{}\" is {}, which no setting means; {} is used.", key.key, value, fallback);
+  return fallback;
 }
 
 }  // namespace

@@ -38,6 +38,16 @@ int32_t CountOrDefault(const SettingsStore& store, const SettingKey& key, int32_
   return key.intDefault;
 }
 
+// Grenades share the slot budget with the magazines: what does not fit stays at home.
+int32_t GrenadesThatFit(const SettingsStore& store, const SettingKey& key, int32_t room, bool heavyVest) {
+  int32_t n = CountOrDefault(store, key, 0);
+  if (n <= room) return n;
+  log::Warn("Stored setting \"{}\" is {}, but the slot budget of the gear screen ({} slots with the {} vest) leaves "
+            "room for {}; the loadout carries {}.",
+            key.key, n, StartUpInventory::SlotBudget(heavyVest), heavyVest ? "heavy" : "light", room, room);
+  return room;
+}
+
 // Stored booleans are 1 and 0; anything but 1 reads as off, as it always has.
 bool IsOne(const SettingsStore& store, const SettingKey& key) { return ReadInt(store, key) == 1; }
 
@@ -48,11 +58,11 @@ int StartUpInventory::SecondaryGunIndex(std::string_view name) { return IndexIn(
 
 void StartUpInventory::FillFromSettings(const SettingsStore& store) {
   primaryItem = GunOrDefault(store, settings::kPGun, kPrimaryGuns, "primary");
-  primarySight = CountOrDefault(store, settings::kPSight, 0);
+  primarySight = CountOrDefault(store, settings::kPSight, 0, kPrimarySights - 1);
   hasPrimaryFlashLight = IsOne(store, settings::kPFL);
   hasPrimarySilencer = IsOne(store, settings::kHPS);
   secondaryItem = GunOrDefault(store, settings::kSGun, kSecondaryGuns, "secondary");
-  secondarySight = CountOrDefault(store, settings::kSSight, 0);
+  secondarySight = CountOrDefault(store, settings::kSSight, 0, kSecondarySights - 1);
   hasSecondaryFlashLight = IsOne(store, settings::kSFL);
   hasSecondarySilencer = IsOne(store, settings::kHSS);
   // The gas mask wins, so the two can never both be worn; a fresh profile gets anti-flash.
@@ -66,8 +76,9 @@ void StartUpInventory::FillFromSettings(const SettingsStore& store) {
   heavyArmor = IsOne(store, settings::kHv);
   noOfPMags = CountOrDefault(store, settings::kPM, kMinMags, kMaxMags);
   noOfSMags = CountOrDefault(store, settings::kSM, kMinMags, kMaxMags);
-  noOfFlah = CountOrDefault(store, settings::kNoF, 0);
-  noOfGas = CountOrDefault(store, settings::kNoG, 0);
+  const int32_t room = std::max(0, SlotBudget(heavyArmor) - noOfPMags - noOfSMags);
+  noOfFlah = GrenadesThatFit(store, settings::kNoF, room, heavyArmor);
+  noOfGas = GrenadesThatFit(store, settings::kNoG, room - noOfFlah, heavyArmor);
 }
 
 void StartUpInventory::Awake() {

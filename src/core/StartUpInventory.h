@@ -1,8 +1,8 @@
 #pragma once
 // The loadout record of the run: what the player character carries into a level. There is
 // one per world, on a root object kept across scene loads; it registers itself when it wakes
-// (the first one only) and everyone reaches it through instance(). The loadout screen fills
-// it from the stored settings each time the menu scene loads.
+// (the first one only) and everyone reaches it through instance(). It is filled from the
+// stored settings when it is made, and again by the loadout screen each time the menu loads.
 #include <array>
 #include <string>
 #include <string_view>
@@ -24,9 +24,17 @@ class StartUpInventory : public Component {
   // The position in the catalogue, or -1 for a name that is not a gun of that slot.
   static int PrimaryGunIndex(std::string_view name);
   static int SecondaryGunIndex(std::string_view name);
-  // Magazines per gun the gear screen allows; grenades only have a floor of 0.
+  // Magazines per gun the gear screen allows.
   static constexpr int32_t kMinMags = 1;
   static constexpr int32_t kMaxMags = 5;
+  // Sights on each gun of a slot, by sight index; the gun templates list as many (a content
+  // test keeps them in step).
+  static constexpr int32_t kPrimarySights = 3;
+  static constexpr int32_t kSecondarySights = 2;
+  // The gear screen's slot budget, which grenades and magazines share.
+  static constexpr int32_t kSlotsWithHeavyVest = 9;
+  static constexpr int32_t kSlotsWithLightVest = 12;
+  static constexpr int32_t SlotBudget(bool heavyVest) { return heavyVest ? kSlotsWithHeavyVest : kSlotsWithLightVest; }
 
   static StartUpInventory* instance(const World& world) { return world.GetInstance<StartUpInventory>(); }
 
@@ -52,8 +60,9 @@ class StartUpInventory : public Component {
   }
 
   // Takes every stored field from the settings; a stored value that makes no sense (an
-  // unknown gun, a negative count) reads as the key's default, with a warning, and stays in
-  // the store untouched. The jacket and the charges are not stored and keep their values.
+  // unknown gun, a negative count, a sight the guns do not have) reads as the key's default,
+  // and grenades beyond the slot budget are left out, each with a warning naming the key; the
+  // store stays untouched. The jacket and the charges are not stored and keep their values.
   void FillFromSettings(const SettingsStore& store);
 
   // Creation defaults; the record's template sets the designer's values, which hold until

@@ -284,9 +284,9 @@ void LoadoutManager::SetSecondarySilencer() {
 }
 
 void LoadoutManager::SetPrimarySight(int32_t value) {
-  if (value < 0) {
-    log::Warn("LoadoutManager on \"{}\": SetPrimarySight({}) is not a sight index (0 or more); nothing changed.",
-              gameObject().path(), value);
+  if (value < 0 || value >= StartUpInventory::kPrimarySights) {
+    log::Warn("LoadoutManager on \"{}\": SetPrimarySight({}) is not a sight index (0 to {}); nothing changed.",
+              gameObject().path(), value, StartUpInventory::kPrimarySights - 1);
     return;
   }
   StartUpInventory* inventory = RecordFor("set the primary sight");
@@ -296,9 +296,9 @@ void LoadoutManager::SetPrimarySight(int32_t value) {
 }
 
 void LoadoutManager::SetSecondarySight(int32_t value) {
-  if (value < 0) {
-    log::Warn("LoadoutManager on \"{}\": SetSecondarySight({}) is not a sight index (0 or more); nothing changed.",
-              gameObject().path(), value);
+  if (value < 0 || value >= StartUpInventory::kSecondarySights) {
+    log::Warn("LoadoutManager on \"{}\": SetSecondarySight({}) is not a sight index (0 to {}); nothing changed.",
+              gameObject().path(), value, StartUpInventory::kSecondarySights - 1);
     return;
   }
   StartUpInventory* inventory = RecordFor("set the secondary sight");

@@ -1,7 +1,8 @@
 #include "menu/MenuComponents.h"
 
-#include "menu/LoadoutManager.h"
+#include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
+#include "menu/LoadoutManager.h"
 #include "platform/engine/TemplateLibrary.h"
 
 namespace bl {
@@ -31,6 +32,8 @@ SceneObject* CreateStartUpInventory(World& world, std::string& error) {
     if (made) world.DestroyImmediate(*made);
     return nullptr;
   }
+  // A level started directly carries the stored loadout as one started from the menu does.
+  if (const SettingsStore* store = SettingsService::StoreOf(world)) record->FillFromSettings(*store);
   return made;
 }
 

@@ -10,7 +10,8 @@ class World;
 void RegisterMenuComponents();
 
 // The loadout record of the run, made once per world from the template "StartUpInventory"
-// of the world's template library (the designer's starting loadout). Returns the object of
+// of the world's template library (the designer's starting loadout), filled from the world's
+// stored settings when it has them. Returns the object of
 // the record already registered when there is one; null and the message when the template
 // is missing or holds no StartUpInventory.
 SceneObject* CreateStartUpInventory(World& world, std::string& error);

@@ -212,12 +212,13 @@ void Gun::TakeAttachments(bool flashLightChosen, bool silencerChosen, int32_t si
     hasSilencer = true;
     silencer->SetActive(true);
   }
-  if (sight >= 0 && static_cast<size_t>(sight) < sights.size()) {
-    if (sights[static_cast<size_t>(sight)]) sights[static_cast<size_t>(sight)]->SetActive(true);
-  } else {
-    log::Warn("Gun on \"{}\": the loadout's sight {} is not one of its {} sights, so none is shown.",
+  // A sight the gun does not have would leave it without a sight and aiming from the hip.
+  if (sight < 0 || static_cast<size_t>(sight) >= sights.size()) {
+    log::Warn("Gun on \"{}\": the loadout's sight {} is not one of its {} sights; it carries sight 0.",
               gameObject().path(), sight, sights.size());
+    sight = 0;
   }
+  if (!sights.empty() && sights[static_cast<size_t>(sight)]) sights[static_cast<size_t>(sight)]->SetActive(true);
   aimIndex = sight;
 }
 

@@ -155,6 +155,7 @@ void Player::Visit(FieldVisitor& f) {
   f("speedGain", speedGain);
   f("jumpSpeed", jumpSpeed);
   f("stickToGroundForce", stickToGroundForce);
+  f("groundMask", groundMask);
   f("gravityMultiplier", gravityMultiplier);
   f("heavyVestMovementPercentage", heavyVestMovementPercentage);
   f("crouchHeight", crouchHeight);
@@ -335,6 +336,7 @@ void Player::Visit(FieldVisitor& f) {
   f("gameOverPanelActive", gameOverPanelActive);
   f("missionFailPanel", missionFailPanel);
   f("deathPanel", deathPanel);
+  f("spectateText", spectateText);
   f("missionText", missionText);
   f("rating", rating);
   f("hostilesArrestedCount", hostilesArrestedCount);
@@ -400,7 +402,7 @@ void Player::Start() {
   else
     HideForRemoteCopy();
 
-  if (gm) ++gm->noOfPlayers;
+  if (gm) gm->CountLivingPlayers();
   currentHealth = static_cast<float>(health);
   halfScreenWidth = static_cast<float>(static_cast<int>(Input::Of(w).screenSize().x) / 2);
 
@@ -434,11 +436,11 @@ void Player::OnDestroy() {
 }
 
 namespace {
-void Hide(MeshRenderer* r) {
-  if (r) r->SetEnabled(false);
+void SetShown(MeshRenderer* r, bool on) {
+  if (r) r->SetEnabled(on);
 }
-void Hide(SkinnedMeshRenderer* r) {
-  if (r) r->SetEnabled(false);
+void SetShown(SkinnedMeshRenderer* r, bool on) {
+  if (r) r->SetEnabled(on);
 }
 // A gun's third-person model: its mesh renderer if it has one, else its skinned one.
 void SetTpsRenderer(const Gun& gun, bool on) {
@@ -462,14 +464,22 @@ void Player::HideOwnBody() {
   for (size_t i = 0; i < 4 && i < gunsInInventory.size(); ++i)
     if (SceneObject* o = gunsInInventory[i].get())
       if (auto* gun = o->GetComponent<Gun>()) SetTpsRenderer(*gun, false);
-  for (const auto& r : playerTpsMeshesToDisable) Hide(r.get());
-  for (const auto& r : playerTpsSkinnedMeshesToDisable) Hide(r.get());
+  for (const auto& r : playerTpsMeshesToDisable) SetShown(r.get(), false);
+  for (const auto& r : playerTpsSkinnedMeshesToDisable) SetShown(r.get(), false);
+}
+
+void Player::ShowBody() {
+  for (size_t i = 0; i < 4 && i < gunsInInventory.size(); ++i)
+    if (SceneObject* o = gunsInInventory[i].get())
+      if (auto* gun = o->GetComponent<Gun>()) SetTpsRenderer(*gun, true);
+  for (const auto& r : playerTpsMeshesToDisable) SetShown(r.get(), true);
+  for (const auto& r : playerTpsSkinnedMeshesToDisable) SetShown(r.get(), true);
 }
 
 void Player::HideForRemoteCopy() {
   if (cameraParent) cameraParent->SetActive(false);
   if (Gun* gun = CurrentGun()) SetFpsRenderers(*gun, false);
-  Hide(playerLegsRenderer.get());
+  SetShown(playerLegsRenderer.get(), false);
   if (playerUI) playerUI->SetActive(false);
 }
 
@@ -478,6 +488,16 @@ void Player::ShowToSpectator() {
   if (cameraParent) cameraParent->SetActive(true);
   HideOwnBody();
   if (Gun* gun = CurrentGun()) SetFpsRenderers(*gun, true);
+}
+
+void Player::HideFromSpectator() {
+  if (cameraParent) cameraParent->SetActive(false);
+  ShowBody();
+  if (Gun* gun = CurrentGun()) SetFpsRenderers(*gun, false);
+}
+
+void Player::NobodyToSpectate() {
+  if (spectateText) spectateText->text = "NO TEAMMATE ALIVE";
 }
 
 void Player::ReportMissingParts() const {
@@ -549,10 +569,16 @@ void Player::Update() {
 
 void Player::LateUpdate() {
   if (!started_ || IsMine() || !spine) return;
-  if (peekingLeft)
-    spine->transform().SetLocalEulerAngles(leftRot);
-  else if (peekingRight)
-    spine->transform().SetLocalEulerAngles(rightRot);
+  Transform& t = spine->transform();
+  if (peekingLeft || peekingRight) {
+    if (!spineLeaning_) spineUpright_ = t.localRotation();
+    spineLeaning_ = true;
+    t.SetLocalEulerAngles(peekingLeft ? leftRot : rightRot);
+  } else if (spineLeaning_) {
+    // The owner stands straight again: so does the copy.
+    t.SetLocalRotation(spineUpright_);
+    spineLeaning_ = false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "core/MissionCharacter.h"
@@ -60,7 +61,10 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   // ---- MissionCharacter ----
   void DeActivateLoadingScreen() override;
   bool IsAlive() const override { return isAlive; }
+  bool IsMine() const override;
   void ShowToSpectator() override;
+  void HideFromSpectator() override;
+  void NobodyToSpectate() override;
 
   // ---- on-screen buttons and keys ----
   void JumpMobile();
@@ -166,7 +170,6 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
 
   void OnPlayerPropertiesUpdate(const net::MemberInfo& member, const net::Properties& changed) override;
 
-  bool IsMine() const;
   Gun* CurrentGun() const;
 
   // ================= fields (names as the template and the console know them) =================
@@ -200,6 +203,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   float speedGain = 8.f;
   float jumpSpeed = 7.5f;
   float stickToGroundForce = 5.f;
+  // Layers the ground alignment follows: the levels put their floors on "Ground".
+  int32_t groundMask = 1;
   float gravityMultiplier = 2.5f;
   float heavyVestMovementPercentage = 70.f;
   float crouchHeight = 1.2f;
@@ -345,6 +350,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   bool gameOverPanelActive = false;
   Ref<SceneObject> missionFailPanel;
   Ref<SceneObject> deathPanel;  // shown to a dead player until the result panel comes
+  Ref<Label> spectateText;      // the death panel's spectate button
   Ref<Label> missionText, rating;
   Ref<Label> hostilesArrestedCount, hostilesKilledCount, weaponsSecuredCount, unAuthorizedForceCount;
   Ref<SceneObject> loadingScreen;
@@ -371,6 +377,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   const std::string* PickOne(const std::vector<std::string>& clips);
   void ApplyGear();
   void HideOwnBody();
+  void ShowBody();
   void HideForRemoteCopy();
   void NightVisionBattery();
 
@@ -443,6 +450,8 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void ReloadKeys();
 
   // ---- PlayerHealth.cpp ----
+  // Every copy's part of a death; the living count follows.
+  void Die();
   void DeathPresentation();
   Sequence BloodFade();
   Sequence VignetteRise();
@@ -450,6 +459,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
 
   // ---- PlayerMission.cpp ----
   void EndOfMissionChecks();
+  void FillResultPanel(const GameManager& gm);
 
   net::Subscription subscription_;
   bool started_ = false;
@@ -458,6 +468,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   glm::vec3 remotePosition_{0.f};
   float remoteYaw_ = 0.f;
   bool hasRemotePose_ = false;
+  // A remote copy's spine before a peek bent it, to stand it up again.
+  glm::quat spineUpright_{1.f, 0.f, 0.f, 0.f};
+  bool spineLeaning_ = false;
 };
 
 }  // namespace bl

@@ -17,9 +17,10 @@
 
 namespace bl {
 
-// Each client applies damage to its own copy when its own copy of the source decides a hit.
+// The owner's client decides its character's wounds and death; the copies on the other clients
+// die when the owner reports it, so every client agrees on who is alive.
 void Player::TakeDamage(int32_t damage) {
-  if (!isAlive) return;
+  if (!isAlive || !IsMine()) return;
   if (damage < 0) {  // health never rises; only the console can ask for this
     log::Warn("Player on \"{}\": TakeDamage needs 0 or more points, not {}; nothing happens.", gameObject().path(),
               damage);
@@ -42,15 +43,18 @@ void Player::TakeDamage(int32_t damage) {
     return;
   }
 
+  Die();
+  SyncPlayerCountRPC();
+}
+
+void Player::Die() {
   isAlive = false;
   if (characterController) characterController->SetEnabled(false);
   if (playerTpsAnim) {
     playerTpsAnim->SetLayerWeight(1, 0.f);
     playerTpsAnim->SetBool("dead", true);
   }
-  GameManager* gm = manager();
-  if (gm && IsMine()) gm->noOfPlayers -= 1;
-  SyncPlayerCountRPC();
+  if (GameManager* gm = manager()) gm->CountLivingPlayers();
 }
 
 void Player::DeathPresentation() {
@@ -77,8 +81,10 @@ void Player::SyncPlayerCountRPC() {
   if (gm) rpc::Send<BL_CALL(Player, SyncPlayerCountNetwork)>(view(), gm->noOfPlayers);
 }
 
-void Player::SyncPlayerCountNetwork(int32_t value) {
-  if (GameManager* gm = manager()) gm->noOfPlayers = value;
+// The owner reports its character's death with its own count. Each client counts for itself
+// instead: a count sent before a departure or another death arrived would undo them.
+void Player::SyncPlayerCountNetwork(int32_t) {
+  if (isAlive && !IsMine()) Die();
 }
 
 void Player::ShakeCameraOnBulletPassBy() {

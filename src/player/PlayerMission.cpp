@@ -4,6 +4,7 @@
 #include "core/GameManager.h"
 #include "core/RemoteCalls.h"
 #include "core/SettingsService.h"
+#include "core/Tags.h"
 #include "platform/ui/Label.h"
 #include "player/Player.h"
 
@@ -19,10 +20,7 @@ void Player::EndOfMissionChecks() {
   if (!gm) return;
   auto* service = net::NetworkService::Of(world());
   // Failure: nobody left alive on this client's count.
-  if (!gameOverPanelActive && gm->noOfPlayers <= 0) {
-    gameOverPanelActive = true;
-    GameOverPanelNetwork();
-  }
+  if (!gameOverPanelActive && gm->noOfPlayers <= 0) GameOverPanelNetwork();
   // Completion is the master client's decision; every client then shows the panel.
   if (service && service->IsMasterClient() && !endMissionPanelActive && gm->noOfEnemies <= 0)
     EndMissionPanelActiveRPC();
@@ -32,10 +30,7 @@ void Player::EndOfMissionChecks() {
       enough = gm->votes >= 1;
     else if (service && service->InRoom())
       enough = gm->votes >= static_cast<int32_t>(service->members().size());
-    if (enough) {
-      gameOverPanelActive = true;
-      GameOverPanelNetwork();
-    }
+    if (enough) GameOverPanelNetwork();
   }
 }
 
@@ -58,22 +53,39 @@ void Player::GameOverPanelRPC() { rpc::Send<BL_CALL(Player, GameOverPanelNetwork
 void Player::GameOverPanelNetwork() {
   GameManager* gm = manager();
   if (!gm) return;
+  // The result is the client's, whichever copy raises it (the end-now control reaches the
+  // others on the sender's copy): it fills the screen of this client's own character, once,
+  // and the checks of every copy here stop asking.
+  std::vector<Player*> players{this};
+  for (SceneObject* o : world().FindAllWithTag(tags::kPlayer))
+    if (auto* p = o->GetComponent<Player>(); p && p != this) players.push_back(p);
+  Player* screen = this;
+  bool shown = false;
+  for (Player* p : players) {
+    shown = shown || p->gameOverPanelActive;
+    if (p->IsMine()) screen = p;
+  }
+  for (Player* p : players) p->gameOverPanelActive = true;
+  if (!shown) screen->FillResultPanel(*gm);
+}
+
+void Player::FillResultPanel(const GameManager& gm) {
   auto write = [](Ref<Label>& label, int32_t value) {
     if (label) label->text = std::to_string(value);
   };
-  write(hostilesArrestedCount, gm->hostilesArrested);
-  write(hostilesKilledCount, gm->hostilesKilled);
-  write(weaponsSecuredCount, gm->weaponsSecured);
-  write(unAuthorizedForceCount, gm->unAuthorizedForce);
+  write(hostilesArrestedCount, gm.hostilesArrested);
+  write(hostilesKilledCount, gm.hostilesKilled);
+  write(weaponsSecuredCount, gm.weaponsSecured);
+  write(unAuthorizedForceCount, gm.unAuthorizedForce);
   // The outcome depends only on the hostiles left at this moment.
-  const bool accomplished = gm->noOfEnemies <= 0;
+  const bool accomplished = gm.noOfEnemies <= 0;
   if (missionText) {
     missionText->text = accomplished ? "MISSION ACCOMPLISHED" : "MISSION FAILED";
     missionText->color = accomplished ? kAccomplishedColour : kFailedColour;
   }
-  const std::string letter = GameManager::Rating(accomplished, gm->unAuthorizedForce);
+  const std::string letter = GameManager::Rating(accomplished, gm.unAuthorizedForce);
   if (rating) rating->text = letter;
-  if (auto* store = SettingsService::StoreOf(world())) GameManager::StoreBestRating(*store, gm->ratingKey, letter);
+  if (auto* store = SettingsService::StoreOf(world())) GameManager::StoreBestRating(*store, gm.ratingKey, letter);
   if (deathPanel) deathPanel->SetActive(false);
   if (missionFailPanel) missionFailPanel->SetActive(true);
   // The world stops; the interface still answers.

@@ -32,7 +32,6 @@ constexpr float kStandingEye = 1.6f;
 constexpr float kCrouchedEye = 1.3f;
 constexpr float kLongFall = 3.5f;  // fallingTimer after 0.35 s in the air
 constexpr float kFootstepVolume = 0.2f;
-constexpr LayerMask kGroundMask = 1u;  // the ground alignment looks at layer 0 only
 }  // namespace
 
 bool Player::grounded() const { return characterController && characterController->isGrounded(); }
@@ -133,7 +132,8 @@ void Player::Locomotion() {
   auto& physics = PhysicsWorld::Of(w);
   if (auto hit = physics.SphereCast(body.TransformPoint(characterController->center), characterController->radius,
                                     {0.f, -1.f, 0.f},
-                                    characterController->height / 2.f, kGroundMask)) {
+                                    characterController->height / 2.f,
+                                    static_cast<LayerMask>(groundMask))) {
     glm::vec3 n = hit->normal;
     glm::vec3 projected = desired - n * glm::dot(desired, n);
     desired = glm::length(projected) > 1e-6f ? glm::normalize(projected) : glm::vec3(0.f);

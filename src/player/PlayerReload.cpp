@@ -39,8 +39,7 @@ void Player::ReloadKeys() {
     else
       ShotGunReload();
   }
-  // Dropping the magazine does not wait for a running reload.
-  if (in.GetKeyDown(KeyCode::T) && gun->IsMagazineWeapon()) RealisticReloadDrop();
+  if (in.GetKeyDown(KeyCode::T) && !reloading && gun->IsMagazineWeapon()) RealisticReloadDrop();
 }
 
 void Player::MagSwitch() {
@@ -69,9 +68,11 @@ void Player::StartReloading() {
 
 // ---- magazine weapons ----
 
+// A running reload refuses a second one of either kind: a second drop would lose another
+// magazine with its rounds.
 void Player::RealisticReloadSwitch() {
   Gun* gun = CurrentGun();
-  if (!gun || gun->mags.size() < 2 || gun->RoundsInMagazine() >= gun->magazineSize) return;
+  if (reloading || !gun || gun->mags.size() < 2 || gun->RoundsInMagazine() >= gun->magazineSize) return;
   if (gun->RoundsInMagazine() < 1) {
     StartReloading();
     speed = walkSpeed;
@@ -90,7 +91,7 @@ void Player::RealisticReloadSwitch() {
 
 void Player::RealisticReloadDrop() {
   Gun* gun = CurrentGun();
-  if (!gun || gun->mags.size() < 2 || gun->RoundsInMagazine() >= gun->magazineSize) return;
+  if (reloading || !gun || gun->mags.size() < 2 || gun->RoundsInMagazine() >= gun->magazineSize) return;
   StartReloading();
   ReturnPeekToCentre();
   // The drop animation does the rest through its events.
@@ -246,9 +247,9 @@ void Player::PlayReloadStep(const std::vector<std::string>& clips, const std::ve
   if (!gunAudioSource || i < 0) return;
   auto n = static_cast<size_t>(i);
   if (n >= clips.size() || n >= volumes.size() || n >= multipliers.size() || n >= pitches.size()) return;
-  gunAudioSource->volume = volumes[n] * multipliers[n];
+  // The step's volume is its own: set on the source it would carry over to the next shot.
   gunAudioSource->pitch = pitches[n];
-  gunAudioSource->PlayOneShot(clips[n]);
+  gunAudioSource->PlayOneShot(clips[n], volumes[n] * multipliers[n]);
 }
 
 void Player::ReloadSound(int32_t i) {

@@ -210,7 +210,17 @@ void Player::OnPlayerPropertiesUpdate(const net::MemberInfo& member, const net::
   if (c == changed.end() || l == changed.end()) return;
   const int32_t* ci = std::get_if<int32_t>(&c->second);
   const int32_t* li = std::get_if<int32_t>(&l->second);
-  if (ci && li) EnableTpsWeapon(*ci, *li);
+  const Ref<SceneObject>* entry = ci && li ? At(gunsInInventory, *ci) : nullptr;
+  if (!entry || !GunOf(*entry)) return;  // not an entry of this inventory
+  // The copy holds what its owner holds, so its shots and reload steps sound like that gun
+  // and a spectator sees it in the copy's first-person rig.
+  if (currentWeapon) currentWeapon->SetActive(false);
+  currentIndex = *ci;
+  lastIndex = *li;
+  currentWeapon = *entry;
+  currentGun = GunOf(currentWeapon);
+  currentWeapon->SetActive(true);
+  EnableTpsWeapon(currentIndex, lastIndex);
 }
 
 Sequence Player::HolsterSequence(Gun& gun) {
@@ -584,7 +594,7 @@ void Player::RecoilStep() {
 void Player::GunShootRPC() { rpc::Send<BL_CALL(Player, GunShootNetwork)>(view()); }
 
 void Player::GunShootNetwork() {
-  Gun* gun = CurrentGun();  // a remote copy's is the weapon it held at creation
+  Gun* gun = CurrentGun();
   if (!gun || !gunAudioSource) return;
   gunAudioSource->Stop();
   gunAudioSource->pitch = world().random().Range(0.9f, 1.4f);

@@ -150,6 +150,39 @@ TEST(ClientSession, ClientCommandHandsTheFollowingCommandsToThatClient) {
   EXPECT_EQ(session->selected(), 2);  // a refused choice keeps the one before
 }
 
+// Every character is a root named "Player"; "@me" and "@K" tell them apart on any client.
+TEST(ClientSession, AtMeIsThisClientsOwnCharacterAndAtKMemberKs) {
+  auto session = StartClients(Clients(2, "SUBURBAN HOUSE"));
+  ASSERT_TRUE(session);
+  auto answers = RunScript(*session,
+                           "frames 30\n"
+                           "client 2\n"
+                           "get @me NetworkView ownerActor\n"
+                           "get @1 NetworkView ownerActor\n"
+                           "call @me CrouchMobile\n"
+                           "frames 60\n"
+                           "get @me Player isCrouching\n"
+                           "get @1 Player isCrouching\n"
+                           "get @me/PlayerUI/PlayButtons/Fire UiRect size\n"
+                           "client 1\n"
+                           "get @me Player isCrouching\n"
+                           "get @2 Player isCrouching\n");
+  ASSERT_EQ(answers.size(), 12u);
+  for (const auto& answer : answers) EXPECT_EQ(answer["ok"], true) << answer.dump();
+  EXPECT_EQ(answers[2]["result"]["ownerActor"], 2);
+  EXPECT_EQ(answers[3]["result"]["ownerActor"], 1);
+  EXPECT_EQ(answers[6]["result"]["isCrouching"], true);  // client 2 crouched its own character
+  EXPECT_EQ(answers[7]["result"]["isCrouching"], false);
+  EXPECT_EQ(answers[10]["result"]["isCrouching"], false);  // and client 1's stayed up
+  EXPECT_EQ(answers[11]["result"]["isCrouching"], true);   // while its copy of member 2 crouches
+
+  for (const char* line : {"get @3 Player isCrouching", "get @me/Nowhere Player isCrouching", "dump @x", "dump @"}) {
+    nlohmann::json answer = *session->console().Execute(line);
+    EXPECT_EQ(answer["ok"], false) << line;
+    EXPECT_NE(answer["error"].get<std::string>().find("There is no object"), std::string::npos) << answer.dump();
+  }
+}
+
 TEST(ClientSession, TheStartLevelAndLaterLoadsReachEveryClient) {
   auto session = StartClients(Clients(2, "SUBURBAN HOUSE"));
   ASSERT_TRUE(session);

@@ -40,7 +40,8 @@ TEST_F(GameConsole, LoadsTheMenuAndSetsFieldsAsSceneFilesDo) {
   const std::vector<std::pair<std::string, std::string>> refusals = {
       {"scene \"Moon Base\"", "There is no scene named \"Moon Base\""},
       {"scene 42", "no scene with build index 42"},
-      {"set \"Main Camera\" Camera fieldOfView wide", "field \"fieldOfView\": expected a number, got \"wide\""},
+      {"set \"Main Camera\" Camera fieldOfView wide", "field \"fieldOfView\": expected a number within a float's range, got \"wide\""},
+      {"set \"Main Camera\" Camera fieldOfView 1e40", "expected a number within a float's range, got 1e+40"},
       {"set \"Main Camera\" Light range 3", "has no Light component"},
       {"key press Hyperdrive", "There is no key \"Hyperdrive\""},
       {"axis Throttle 1", "There is no axis \"Throttle\""},

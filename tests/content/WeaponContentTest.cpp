@@ -218,7 +218,8 @@ TEST_F(Weapons, CatalogueGunsAreNamedAndTunedSanely) {
     EXPECT_EQ(gun.defaultSights.get(), gun.sights[0].get());
     for (size_t i = 0; i < gun.sights.size(); ++i)
       EXPECT_EQ(gun.sights[i]->activeSelf(), static_cast<int32_t>(i) == gun.aimIndex) << gun.sights[i]->path();
-    EXPECT_EQ(gun.sights.size(), primary ? 3u : 2u);  // as many as the loadout screen offers
+    EXPECT_EQ(static_cast<int32_t>(gun.sights.size()),
+              primary ? StartUpInventory::kPrimarySights : StartUpInventory::kSecondarySights);
     ASSERT_TRUE(gun.muzzleFlash && gun.flashLight && gun.silencer && gun.spotLight && gun.shellEjection);
     EXPECT_FALSE(gun.muzzleFlash->activeSelf());
     EXPECT_TRUE(gun.spotLight->gameObject().transform().IsChildOf(gun.flashLight->transform()));

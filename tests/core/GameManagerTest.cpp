@@ -120,10 +120,15 @@ class Character : public Component, public MissionCharacter {
  public:
   void DeActivateLoadingScreen() override { loadingScreenShown = false; }
   bool IsAlive() const override { return alive; }
-  void ShowToSpectator() override { spectated = true; }
+  bool IsMine() const override { return mine; }
+  void ShowToSpectator() override { viewShown = true; }
+  void HideFromSpectator() override { viewShown = false; }
+  void NobodyToSpectate() override { toldNobody = true; }
   bool loadingScreenShown = true;
   bool alive = true;
-  bool spectated = false;
+  bool mine = false;
+  bool viewShown = false;  // the screen looks through its eyes
+  bool toldNobody = false;
 };
 
 TEST(MissionLoading, ScreensLiftWhenEveryMembersCharacterExistsAndTheRoomCloses) {
@@ -213,17 +218,46 @@ TEST_F(OfflineMission, TerrainSettingsAreAppliedAndStoredOnlyWithATerrain) {
   EXPECT_FLOAT_EQ(store.GetFloat("dDistance"), 80.f);
 }
 
-TEST_F(OfflineMission, SpectatingNeedsALivingFirstCharacter) {
+TEST_F(OfflineMission, ADeadPlayerFollowsEachLivingTeammateInTurn) {
   Build();
-  SceneObject& p = world.CreateObject("Player");
-  p.SetTag("Player");
-  auto& c = p.AddComponent<Character>();
-  c.alive = false;
+  auto character = [&](std::string name, bool mine, bool alive) -> Character& {
+    SceneObject& p = world.CreateObject(std::move(name));
+    p.SetTag("Player");
+    auto& c = p.AddComponent<Character>();
+    c.mine = mine;
+    c.viewShown = mine;
+    c.alive = alive;
+    return c;
+  };
+  Character& mate1 = character("Mate1", false, true);  // found before this client's own
+  Character& own = character("Own", true, true);
+  Character& fallen = character("Fallen", false, false);
+  Character& mate2 = character("Mate2", false, true);
+
   manager->SpectatePlayer();
-  EXPECT_FALSE(c.spectated);
-  c.alive = true;
+  EXPECT_TRUE(own.viewShown);  // a living player keeps its own eyes
+  EXPECT_FALSE(mate1.viewShown);
+
+  own.alive = false;
+  auto watched = [&] {
+    std::string out;
+    for (Character* c : {&mate1, &own, &fallen, &mate2})
+      if (c->viewShown) out += c->gameObject().name();
+    return out;
+  };
+  const std::vector<std::string> presses = {"Mate1", "Mate2", "Mate1"};  // the dead are passed over
+  for (const std::string& expected : presses) {
+    manager->SpectatePlayer();
+    EXPECT_EQ(watched(), expected);
+  }
+  mate1.alive = false;  // the one followed dies
   manager->SpectatePlayer();
-  EXPECT_TRUE(c.spectated);
+  EXPECT_EQ(watched(), "Mate2");
+  EXPECT_FALSE(own.toldNobody);
+  mate2.alive = false;
+  manager->SpectatePlayer();
+  EXPECT_TRUE(own.toldNobody);
+  EXPECT_EQ(watched(), "Mate2");  // the view stays where it was
 }
 
 TEST(MissionLeaving, TheMasterHandsOverToTheLastJoinerAndStaysConnected) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -67,6 +68,19 @@ TEST(SettingsKeys, WrongTypeIsRefused) {
   EXPECT_EQ(ReadInt(store, settings::kPGun), 0);
   EXPECT_EQ(log.Warnings().size(), 5u);
   EXPECT_EQ(log.Warnings().front(), "Setting \"hv\" is an int, so it cannot be written as a string.");
+}
+
+TEST(SettingsKeys, AStoredFloatThatIsNoNumberReadsTheDefault) {
+  for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+    SettingsStore store;
+    store.SetFloat("dDistance", bad);
+    LogCapture log;
+    EXPECT_FLOAT_EQ(ReadFloat(store, settings::kDDistance), 60.f);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_NE(log.Warnings()[0].find("\"dDistance\""), std::string::npos) << log.Warnings()[0];
+    EXPECT_TRUE(store.HasKey("dDistance"));  // kept for whoever wrote it
+  }
 }
 
 TEST(SettingsKeys, ReaderDefaults) {

@@ -11,6 +11,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/net/NetworkView.h"
 #include "platform/net/NetFixtures.h"
+#include "platform/ui/Label.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -124,9 +125,9 @@ TEST(Spawning, TheOfflinePathIntoALevel) {
   World world;
   auto& service = world.AddService<net::NetworkService>(world);
   std::vector<std::string> loaded;
-  service.SetLevelLoader([&](std::string_view level) {
+  service.SetLevelLoader([&](std::string_view level, const net::NetworkService::LevelDone& done) {
     loaded.emplace_back(level);
-    return true;
+    done(std::nullopt);
   });
   SceneObject& panel = world.CreateObject("LoadingPanel");
   panel.SetActive(false);
@@ -154,6 +155,40 @@ TEST(Spawning, TheOfflinePathIntoALevel) {
   check.ConnectOnline();
   EXPECT_FALSE(service.offlineMode());
   EXPECT_FALSE(service.IsConnected());
+}
+
+TEST(Spawning, ALevelThatDoesNotLoadSaysWhyOnTheLoadingPanelThenFreesTheMenu) {
+  World world;
+  auto& service = world.AddService<net::NetworkService>(world);
+  service.SetLevelLoader([](std::string_view, const net::NetworkService::LevelDone& done) {
+    done("the scene file is broken.");
+  });
+  SceneObject& panel = world.CreateObject("LoadingPanel");
+  auto& text = world.CreateObject("LoadingText", &panel).AddComponent<Label>();
+  text.text = "LOADING";
+  panel.SetActive(false);
+  OfflineCheck* made = nullptr;
+  {
+    World::AwakeGuard guard(world);  // the fields are set before it wakes, as a scene sets them
+    made = &world.CreateObject("OfflineCheck").AddComponent<OfflineCheck>();
+    made->loadingPanel = panel;
+    made->loadingText = text;
+  }
+  OfflineCheck& check = *made;
+  check.ConnectOffline();
+  check.CreateRoomQuick();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    check.ActivateLoadingPanel();
+    EXPECT_EQ(text.text, "LOADING");
+    LogCapture log;
+    check.LoadSceneByName("SUBURBAN HOUSE");
+    EXPECT_EQ(text.text, "\"SUBURBAN HOUSE\" could not load: the scene file is broken.");
+    EXPECT_EQ(service.currentRoom()->level, "");
+    for (float t = 0.f; t < check.failureShowTime - 0.1f; t += 1.f / 60.f) world.Step(1.f / 60.f);
+    EXPECT_TRUE(panel.activeSelf());
+    for (int f = 0; f < 12; ++f) world.Step(1.f / 60.f);
+    EXPECT_FALSE(panel.activeSelf());
+  }
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ TEST_F(Record, BadStoredValuesReadTheDefaultAndStayStored) {
        [](auto& r) { return r.noOfGas == 1; }, nullptr},
       {"negative sight", [](auto& s) { s.SetInt("sSight", -2); },
        [](auto& r) { return r.secondarySight == 0; }, "\"sSight\" is -2"},
+      {"a sight no primary gun has", [](auto& s) { s.SetInt("pSight", 99); },
+       [](auto& r) { return r.primarySight == 0; }, "\"pSight\" is 99, but it must be from 0 to 2"},
+      {"a sight no secondary gun has", [](auto& s) { s.SetInt("sSight", 2); },
+       [](auto& r) { return r.secondarySight == 0; }, "\"sSight\" is 2, but it must be from 0 to 1"},
       {"gas mask as text", [](auto& s) { s.SetString("gasMask", "1"); },
        [](auto& r) { return !r.gasMask && r.antiFlash; }, nullptr},
       {"flashlight other than 1", [](auto& s) { s.SetInt("pFL", 2); },
@@ -169,6 +173,32 @@ TEST_F(Record, BadStoredValuesReadTheDefaultAndStayStored) {
   s.SetString("pGun", "AK74");
   inventory.FillFromSettings(s);
   EXPECT_EQ(s.GetString("pGun"), "AK74");
+}
+
+TEST_F(Record, GrenadesBeyondTheSlotBudgetStayAtHomeAndTheRestIsKept) {
+  struct Case {
+    int32_t hv;
+    int32_t flash, gas;  // what the loadout carries with 3 + 3 magazines
+  };
+  for (Case c : {Case{1, 3, 0}, Case{0, 6, 0}}) {
+    SCOPED_TRACE(c.hv);
+    SettingsStore s;
+    s.SetInt("noF", 2147483647);
+    s.SetInt("hv", c.hv);
+    s.SetString("pGun", "P90");
+    LogCapture log;
+    inventory.FillFromSettings(s);
+    EXPECT_EQ(inventory.noOfFlah, c.flash);
+    EXPECT_EQ(inventory.noOfGas, c.gas);
+    EXPECT_EQ(inventory.noOfPMags, 3);
+    EXPECT_EQ(inventory.noOfSMags, 3);
+    EXPECT_EQ(inventory.primaryItem, "P90");
+    EXPECT_LE(inventory.noOfFlah + inventory.noOfGas + inventory.noOfPMags + inventory.noOfSMags,
+              StartUpInventory::SlotBudget(c.hv == 1));
+    EXPECT_THAT(log.Warnings(), Contains(AllOf(HasSubstr("\"noF\" is 2147483647"), HasSubstr("slot budget"))));
+    EXPECT_THAT(log.Warnings(), Contains(HasSubstr("\"noG\" is 1")));
+    EXPECT_EQ(s.GetInt("noF"), 2147483647);  // the store keeps what it had
+  }
 }
 
 TEST(RecordRegistration, FirstRecordIsTheRunsOneAndIsKeptAcrossScenes) {

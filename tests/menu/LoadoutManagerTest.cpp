@@ -180,10 +180,16 @@ TEST_F(Loadout, SightsAreStoredAndNegativeOnesRefused) {
   LogCapture log;
   s.SetPrimarySight(-1);
   s.SetSecondarySight(-3);
+  s.SetPrimarySight(3);  // the guns have sights 0 to 2 and 0 to 1
+  s.SetSecondarySight(2);
   EXPECT_EQ(record.primarySight, 2);
+  EXPECT_EQ(record.secondarySight, 1);
+  EXPECT_EQ(store.GetInt("pSight"), 2);
   EXPECT_EQ(store.GetInt("sSight"), 1);
-  EXPECT_THAT(log.Warnings(), ElementsAre(HasSubstr("SetPrimarySight(-1) is not a sight index"),
-                                          HasSubstr("SetSecondarySight(-3) is not a sight index")));
+  EXPECT_THAT(log.Warnings(), ElementsAre(HasSubstr("SetPrimarySight(-1) is not a sight index (0 to 2)"),
+                                          HasSubstr("SetSecondarySight(-3) is not a sight index (0 to 1)"),
+                                          HasSubstr("SetPrimarySight(3) is not a sight index"),
+                                          HasSubstr("SetSecondarySight(2) is not a sight index")));
 }
 
 TEST_F(Loadout, ResetsClearTheRecordOnly) {

@@ -210,14 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
                   .railShown = true}),
     CaseName);
 
-TEST_F(Loadout, ASightBeyondTheListShowsNoneButIsStillTheAimIndex) {
-  LogCapture log;
-  record.primarySight = 5;
-  GunObject g = MakeGun("M4", [](Gun& gun, GunObject&) { gun.isPrimary = true; });
-  EXPECT_EQ(g.ShownSight(), -1);
-  EXPECT_EQ(g.gun->aimIndex, 5);
-  ASSERT_EQ(log.Warnings().size(), 1u);
-  EXPECT_THAT(log.Warnings()[0], HasSubstr("Gun on \"M4\": the loadout's sight 5 is not one of its 3 sights"));
+TEST_F(Loadout, ASightTheGunDoesNotHaveGivesItsFirstSightToShowAndAimWith) {
+  for (int32_t sight : {5, -1}) {
+    LogCapture log;
+    record.primarySight = sight;
+    GunObject g = MakeGun("M4", [](Gun& gun, GunObject&) { gun.isPrimary = true; });
+    EXPECT_EQ(g.ShownSight(), 0) << sight;
+    EXPECT_EQ(g.gun->aimIndex, 0) << sight;
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_THAT(log.Warnings()[0],
+                HasSubstr("Gun on \"M4\": the loadout's sight " + std::to_string(sight) + " is not one of its 3 sights"));
+  }
 }
 
 TEST_F(Loadout, TheGunsOwnRecordWinsOverTheRunsAndNoRecordLeavesTheTemplatesCounts) {

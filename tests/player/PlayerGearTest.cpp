@@ -1,47 +1,44 @@
 // Grenades, chem lights and night vision on the game's own character in an offline mission.
 #include <gtest/gtest.h>
 
-#include "app/ClientSession.h"
 #include "core/GameManager.h"
+#include "core/SettingsKeys.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetworkService.h"
 #include "platform/render/PostProcessVolume.h"
+#include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "player/Gun.h"
+#include "player/OfflineMission.h"
 #include "player/Player.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
 
-class OfflineMission : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SessionOptions options;
-    options.scene = "SUBURBAN HOUSE";
-    std::string error;
-    session = ClientSession::Start(options, nullptr, error);
-    ASSERT_TRUE(session) << error;
-    Seconds(0.5f);
-    SceneObject* o = world().FindWithTag("Player");
-    ASSERT_NE(o, nullptr);
-    player = o->GetComponent<Player>();
-    ASSERT_NE(player, nullptr);
+TEST(DirectStart, ALevelStartedDirectlyCarriesTheStoredLoadout) {
+  TempDir profiles;
+  {
+    SettingsStore store = SettingsStore::ForProfile(profiles.Path(), kDefaultProfile);
+    store.SetString(settings::kPGun.key, "M4");
+    store.SetInt(settings::kNoF.key, 0);
+    // "hv" is left to its stored default, the heavy vest, which the template's record does not carry.
   }
-  World& world() const { return session->world(1); }
-  void Seconds(float s) {
-    for (int f = 0; f < static_cast<int>(s * 60.f); ++f) session->Step();
-  }
-  void Tap(KeyCode key) {
-    Input::Of(world()).PressKey(key);
-    session->Step();
-    Input::Of(world()).ReleaseKey(key);
-  }
-  Gun& Entry(size_t i) const { return *player->gunsInInventory.at(i)->GetComponent<Gun>(); }
-
-  std::unique_ptr<ClientSession> session;
-  Player* player = nullptr;
-};
+  SessionOptions options;
+  options.scene = "SUBURBAN HOUSE";
+  options.profileDir = profiles.Path();
+  std::string error;
+  auto session = ClientSession::Start(options, nullptr, error);
+  ASSERT_TRUE(session) << error;
+  for (int f = 0; f < 30; ++f) session->Step();
+  SceneObject* o = session->world(1).FindWithTag("Player");
+  ASSERT_NE(o, nullptr);
+  Player& player = *o->GetComponent<Player>();
+  EXPECT_TRUE(player.heavyVest);
+  EXPECT_EQ(player.gunsInInventory.at(0)->GetComponent<Gun>()->gunName, "M4");
+  EXPECT_EQ(player.gunsInInventory.at(3)->GetComponent<Gun>()->grenadeCount, 0);
+}
 
 TEST_F(OfflineMission, EachThrowTakesAGrenadeAndTheLastGoesBackToTheWeaponBefore) {
   Gun& flash = Entry(3);
@@ -137,6 +134,7 @@ TEST_F(OfflineMission, AWoundBleedsUntilTheSyringeStopsItAndTheGunComesBack) {
 
   player->TakeDamage(10);
   EXPECT_TRUE(player->bleeding);
+  const int32_t wounded = player->health;
   Seconds(5.f);
   EXPECT_NEAR(volume.vignetteIntensity, 0.5f, 0.01f);  // halfway from 0.3 to 0.7
 
@@ -148,7 +146,7 @@ TEST_F(OfflineMission, AWoundBleedsUntilTheSyringeStopsItAndTheGunComesBack) {
   Seconds(2.f);
   EXPECT_EQ(volume.vignetteIntensity, 0.f);
   EXPECT_EQ(player->currentIndex, 0);  // back to the gun it came from
-  EXPECT_EQ(player->health, 90);
+  EXPECT_EQ(player->health, wounded);  // bleeding takes no health, and the syringe gives none
 }
 
 TEST_F(OfflineMission, TheResultPanelsMenuButtonLeavesTheRoomAndAnotherMissionCanStart) {

@@ -129,6 +129,15 @@ TEST(Death, TheResultPanelComesWhenTheLastLivingPlayerOnThisClientDies) {
   EXPECT_EQ(ReadString(rig.store, settings::RatingKey(PlayerRig::kRatingKey)), "F");
 }
 
+TEST(Death, OfflineTheSpectateButtonSaysThereIsNobodyToFollow) {
+  PlayerRig rig;
+  Player& p = rig.player();
+  p.TakeDamage(200);
+  p.SpectatePlayer();
+  EXPECT_EQ(rig.me.spectateText->text, "NO TEAMMATE ALIVE");
+  EXPECT_TRUE(p.cameraParent->activeSelf());  // the screen stays on the own view
+}
+
 struct EndCase {
   const char* name;
   int32_t enemies;

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "player/OfflineMission.h"
 #include "player/PlayerRig.h"
 
 namespace bl::test {
@@ -42,6 +43,17 @@ TEST(Locomotion, AnyDeflectionOnTheGroundMovesAtTheFullRampedSpeed) {
     EXPECT_NEAR(rig.player().currentSpeed, rig.player().walkSpeed, 1e-5f) << s.horizontal << ", " << s.vertical;
     EXPECT_NEAR(GroundSpeed(rig), rig.player().walkSpeed, 0.02f) << s.horizontal << ", " << s.vertical;
   }
+}
+
+// The house's floors are on the level's own layers: the ground alignment must see them, or a
+// small deflection walks at a fraction of the speed.
+TEST_F(OfflineMission, ASmallDeflectionWalksAtFullSpeedOnTheHousesFloor) {
+  Input::Of(world()).SetAxis("Horizontal", 0.3f);
+  Input::Of(world()).SetAxis("Vertical", 0.3f);
+  Seconds(0.6f);
+  ASSERT_TRUE(player->characterController->isGrounded());
+  glm::vec3 v = player->characterController->velocity();
+  EXPECT_NEAR(glm::length(glm::vec2(v.x, v.z)), player->walkSpeed, 0.05f);
 }
 
 TEST(Locomotion, TheHeavyVestSlowsEveryGait) {

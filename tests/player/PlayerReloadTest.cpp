@@ -1,6 +1,8 @@
 // Magazines that keep their rounds, the tube loaded shell by shell and the pistol's slide.
 #include <gtest/gtest.h>
 
+#include "platform/audio/AudioLog.h"
+#include "player/OfflineMission.h"
 #include "player/PlayerRig.h"
 
 namespace bl::test {
@@ -65,6 +67,46 @@ TEST(MagazineReload, TheListOnlyChangesAsEachReloadSays) {
         EXPECT_FLOAT_EQ(rig.me.magPictures[i]->FillAmount(), static_cast<float>(c.magsAfter[i]) / 30.f) << i;
     }
   }
+}
+
+// Through the real arms clips and their events, as a player taps the keys.
+TEST_F(OfflineMission, ARunningReloadRefusesASecondOneOfEitherKind) {
+  Gun& ak = Entry(0);
+  ak.mags = {29, 30, 30};
+  ak.index = 0;
+  Tap(KeyCode::T);
+  Seconds(0.1f);
+  Tap(KeyCode::T);
+  Seconds(0.1f);
+  Tap(KeyCode::R);
+  Seconds(ak.reloadDuration + 2.f);
+  EXPECT_FALSE(player->reloading);
+  EXPECT_EQ(ak.mags, (std::vector<int32_t>{30, 30}));  // one magazine dropped, with its 29 rounds
+}
+
+TEST_F(OfflineMission, AShotAfterAReloadIsAsLoudAsBefore) {
+  Gun& ak = Entry(0);
+  const AudioLog& log = AudioLog::Of(world());
+  auto lastShotVolume = [&] {
+    for (auto it = log.entries().rbegin(); it != log.entries().rend(); ++it)
+      if (it->clip == ak.gunAudioClip) return it->volume;
+    ADD_FAILURE() << "no shot was heard";
+    return 0.f;
+  };
+  Tap(KeyCode::Mouse0);
+  Seconds(0.5f);
+  const float before = lastShotVolume();
+  const uint64_t reloadStart = log.totalCount();
+  Tap(KeyCode::R);
+  Seconds(ak.reloadDuration + 1.f);
+  ASSERT_FALSE(player->reloading);
+  bool stepHeard = false;
+  for (const AudioLogEntry& e : log.Since(reloadStart))
+    stepHeard = stepHeard || std::find(ak.reloadClips.begin(), ak.reloadClips.end(), e.clip) != ak.reloadClips.end();
+  ASSERT_TRUE(stepHeard) << "the reload's own sounds did not play";
+  Tap(KeyCode::Mouse0);
+  Seconds(0.5f);
+  EXPECT_FLOAT_EQ(lastShotVolume(), before);
 }
 
 TEST(MagazineReload, APartUsedMagazineComesBackLater) {

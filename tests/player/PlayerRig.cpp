@@ -77,7 +77,8 @@ PlayerRig::PlayerRig(RigOptions options, const std::function<void(PlayerRig&)>& 
   templates.Add("ImpactMark", [](World& w) -> SceneObject& { return w.CreateObject("ImpactMark"); });
   {
     World::AwakeGuard guard(world);
-    SceneObject& floor = world.CreateObject("Floor");  // layer 0, the one the ground alignment sees
+    SceneObject& floor = world.CreateObject("Floor");
+    floor.SetLayer(kGroundLayer);
     floor.transform().SetPosition({0.f, -0.5f, 0.f});
     floor.AddComponent<BoxCollider>().size = {400.f, 1.f, 400.f};
 
@@ -124,6 +125,7 @@ Character PlayerRig::BuildCharacter(std::string name, int32_t owner, int32_t vie
   c.player = &p;
   p.characterController = c.capsule;
   p.shootableMask = p.penShootableMask = static_cast<int32_t>(~Layers::MaskOf(kPlayerLayer));
+  p.groundMask = static_cast<int32_t>(Layers::MaskOf(kGroundLayer));
   p.peekCurve = Curve::Linear(0.f, 0.f, 1.f, 1.f);
   p.bloodEffectCurve = Curve::Linear(0.f, 0.f, 1.f, 1.f);
   p.peekDuration = 0.25f;
@@ -288,6 +290,9 @@ Character PlayerRig::BuildCharacter(std::string name, int32_t owner, int32_t vie
   c.deathPanel = &Child(w, ui, "DeathPanel");
   c.deathPanel->SetActive(false);
   p.deathPanel = c.deathPanel;
+  c.spectateText = &Widget<Label>(w, *c.deathPanel, "SpectateText");
+  c.spectateText->text = "SPECTATE";
+  p.spectateText = c.spectateText;
   c.missionText = &Widget<Label>(w, *c.resultPanel, "MissionText");
   c.rating = &Widget<Label>(w, *c.resultPanel, "Rating");
   c.forceCount = &Widget<Label>(w, *c.resultPanel, "UnauthorisedForce");

@@ -93,6 +93,7 @@ struct Character {
   SceneObject* endMissionPanel = nullptr;
   SceneObject* resultPanel = nullptr;
   SceneObject* deathPanel = nullptr;
+  Label* spectateText = nullptr;  // on the death panel's spectate button
   Label* missionText = nullptr;
   Label* rating = nullptr;
   Label* forceCount = nullptr;
@@ -120,6 +121,7 @@ struct RigOptions {
 class PlayerRig {
  public:
   static constexpr int kPlayerLayer = 8;  // left out of the shot's masks, as a level does
+  static constexpr int kGroundLayer = 15;  // "Ground", where the levels put their floors
   static constexpr const char* kRatingKey = "houseRating";
 
   // `configure` runs after every field is set and before anything wakes.

@@ -1,35 +1,47 @@
-// Two players in one room on the in-process hub, started the way the game starts them: what
-// one client's player does, the other client sees and hears on its copy.
+// Players in one room on the in-process hub, started the way the game starts them: what one
+// client's player does, the other clients see and hear on their copies, and every client keeps
+// the same account of the mission.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
 #include "app/ClientSession.h"
+#include "core/GameManager.h"
 #include "platform/audio/AudioLog.h"
+#include "platform/engine/MathUtil.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetworkService.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "player/Gun.h"
 #include "player/Player.h"
 
 namespace bl::test {
 namespace {
 
-class TwoPlayers : public ::testing::Test {
+// A room of clients on the in-process hub, in the house, each with its character and the
+// others' copies.
+class PlayersInARoom : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Start(int clients) {
     SessionOptions options;
-    options.clients = 2;
+    options.clients = clients;
     options.scene = "SUBURBAN HOUSE";
     std::string error;
     session = ClientSession::Start(options, nullptr, error);
     ASSERT_TRUE(session) << error;
-    for (int f = 0; f < 120 && !(Players(1).size() == 2 && Players(2).size() == 2); ++f) session->Step();
-    ASSERT_EQ(Players(1).size(), 2u);
-    ASSERT_EQ(Players(2).size(), 2u);
+    const auto everyone = static_cast<size_t>(clients);
+    auto allThere = [&] {
+      for (int c = 1; c <= clients; ++c)
+        if (Players(c).size() != everyone) return false;
+      return true;
+    };
+    for (int f = 0; f < 120 && !allThere(); ++f) session->Step();
+    ASSERT_TRUE(allThere());
   }
 
   std::vector<Player*> Players(int client) const {
@@ -46,11 +58,22 @@ class TwoPlayers : public ::testing::Test {
     return *Players(client).front();
   }
   Input& InputOf(int client) const { return Input::Of(session->world(client)); }
+  // A key pressed for one frame on one client.
+  void Tap(int client, KeyCode key) {
+    InputOf(client).PressKey(key);
+    session->Step();
+    InputOf(client).ReleaseKey(key);
+  }
   void Seconds(float s) {
     for (int f = 0; f < static_cast<int>(s * 60.f); ++f) session->Step();
   }
 
   std::unique_ptr<ClientSession> session;
+};
+
+class TwoPlayers : public PlayersInARoom {
+ protected:
+  void SetUp() override { Start(2); }
 };
 
 TEST_F(TwoPlayers, EachSeesTheOthersMovementAndPeeks) {
@@ -91,6 +114,25 @@ TEST_F(TwoPlayers, EachSeesTheOthersMovementAndPeeks) {
   EXPECT_LT(glm::distance(still.gameObject().transform().position(),
                           CharacterOf(2, 2).gameObject().transform().position()),
             0.05f);
+}
+
+TEST_F(TwoPlayers, ALeanEndsOnTheOtherClientWhenThePeekDoes) {
+  Player& copy = CharacterOf(2, 1);
+  Transform& spine = copy.spine->transform();
+  const glm::quat upright = spine.localRotation();
+  auto holds = [&](glm::quat rotation) { return std::abs(glm::dot(spine.localRotation(), rotation)) > 0.9999f; };
+  ASSERT_FALSE(holds(math::QuaternionFromEuler(copy.leftRot)));
+  Tap(1, KeyCode::Q);
+  Seconds(0.5f);
+  EXPECT_TRUE(holds(math::QuaternionFromEuler(copy.leftRot)));
+  Tap(1, KeyCode::E);  // straight across to the right
+  Seconds(0.5f);
+  EXPECT_TRUE(holds(math::QuaternionFromEuler(copy.rightRot)));
+  Tap(1, KeyCode::E);  // and back to the centre
+  Seconds(0.5f);
+  EXPECT_FALSE(CharacterOf(1, 1).peekingRight);
+  EXPECT_FALSE(copy.peekingRight);
+  EXPECT_TRUE(holds(upright));
 }
 
 TEST_F(TwoPlayers, EveryRoundOfABurstIsHeardOnTheOtherClient) {
@@ -141,7 +183,36 @@ TEST_F(TwoPlayers, AWeaponChangeShowsOnTheOtherClientsThirdPersonBody) {
   EXPECT_EQ(owner.currentIndex, 1);
   EXPECT_FALSE(tpsModel(copy, 0)->activeSelf());  // the rifle goes on the back
   EXPECT_TRUE(tpsModel(copy, 1)->activeSelf());   // the pistol comes out
-  EXPECT_EQ(copy.currentIndex, 0);  // a copy keeps its creation-time weapon for its sounds
+  EXPECT_EQ(copy.currentIndex, 1);
+}
+
+TEST_F(TwoPlayers, TheOtherClientHearsTheGunTheOwnerHolds) {
+  Player& owner = CharacterOf(1, 1);
+  Tap(1, KeyCode::Alpha2);
+  Seconds(1.f);
+  Gun* pistol = owner.CurrentGun();
+  ASSERT_TRUE(pistol && pistol->isSecondary);
+  const Gun& rifle = *owner.gunsInInventory.at(0)->GetComponent<Gun>();
+  const uint64_t before = AudioLog::Of(session->world(2)).totalCount();
+  Tap(1, KeyCode::Mouse0);
+  Seconds(0.5f);
+  Tap(1, KeyCode::R);  // the magazine is no longer full
+  Seconds(3.f);
+  ASSERT_FALSE(owner.reloading);
+  auto heard = [&](const std::vector<std::string>& clips) {
+    int n = 0;
+    for (const auto& e : AudioLog::Of(session->world(2)).Since(before))
+      n += std::count(clips.begin(), clips.end(), e.clip) > 0;
+    return n;
+  };
+  EXPECT_EQ(heard({pistol->gunAudioClip}), 1);
+  EXPECT_GT(heard(pistol->reloadClips), 0);
+  EXPECT_EQ(heard({rifle.gunAudioClip}), 0);
+  std::vector<std::string> rifleOnly;
+  for (const std::string& clip : rifle.reloadClips)
+    if (std::count(pistol->reloadClips.begin(), pistol->reloadClips.end(), clip) == 0) rifleOnly.push_back(clip);
+  ASSERT_FALSE(rifleOnly.empty());
+  EXPECT_EQ(heard(rifleOnly), 0);
 }
 
 TEST_F(TwoPlayers, ADeadPlayersMenuButtonTakesItOutOfTheRoomAndItsCharacterOffTheOthers) {
@@ -161,6 +232,112 @@ TEST_F(TwoPlayers, ADeadPlayersMenuButtonTakesItOutOfTheRoomAndItsCharacterOffTh
   EXPECT_EQ(first.members().size(), 1u);
   ASSERT_EQ(Players(1).size(), 1u);
   EXPECT_TRUE(Players(1).front()->IsMine());
+}
+
+TEST_F(TwoPlayers, TheEndNowControlShowsEveryClientItsResultOnce) {
+  CharacterOf(1, 1).SetMissionPanelActive();
+  Seconds(0.25f);
+  for (int client : {1, 2}) {
+    SCOPED_TRACE("client " + std::to_string(client));
+    const Player& own = CharacterOf(client, client);
+    EXPECT_TRUE(own.missionFailPanel->activeInHierarchy());  // the panel it stops behind
+    EXPECT_EQ(own.missionText->text, "MISSION FAILED");      // the house still holds hostiles
+    EXPECT_EQ(session->world(client).time().timeScale, 0.f);
+    // Enough votes with other counts since: the panel keeps what it showed.
+    GameManager& manager = *GameManager::instance(session->world(client));
+    manager.unAuthorizedForce = 2;
+    manager.votes = 2;
+  }
+  CharacterOf(2, 2).TakeDamage(200);  // and a death behind the panel
+  Seconds(0.25f);
+  for (int client : {1, 2}) {
+    SCOPED_TRACE("client " + std::to_string(client));
+    const Player& own = CharacterOf(client, client);
+    EXPECT_EQ(own.unAuthorizedForceCount->text, "0");
+    EXPECT_FALSE(own.deathPanel->activeSelf());
+  }
+}
+
+TEST_F(PlayersInARoom, ADeadPlayerFollowsItsLivingTeammatesOnAnyClient) {
+  Start(3);
+  Player& own = CharacterOf(2, 2);  // not the master client
+  own.TakeDamage(200);
+  Seconds(0.1f);
+  Transform* spectate = own.transform().Find("PlayerUI/DeathPanel/Spectate");
+  ASSERT_NE(spectate, nullptr);
+  ASSERT_TRUE(spectate->gameObject().activeInHierarchy());
+  // Whose first-person camera client 2's screen shows.
+  auto watched = [&]() -> int {
+    Camera* camera = Camera::Main(session->world(2));
+    for (Transform* t = camera ? &camera->transform() : nullptr; t; t = t->parent())
+      if (auto* p = t->gameObject().GetComponent<Player>()) return p->gameObject().GetComponent<net::NetworkView>()->ownerActor();
+    return 0;
+  };
+  ASSERT_EQ(watched(), 2);
+  std::vector<int> followed;
+  for (int press = 0; press < 3; ++press) {
+    spectate->gameObject().GetComponent<Button>()->Click();
+    session->Step();
+    followed.push_back(watched());
+  }
+  EXPECT_EQ(followed, (std::vector<int>{1, 3, 1}));
+  EXPECT_EQ(own.spectateText->text, "SPECTATE");
+  CharacterOf(1, 1).ExitButton_OnClick();  // the one followed leaves the room
+  Seconds(0.25f);
+  EXPECT_EQ(watched(), 3);
+}
+
+// What happens to the members' characters; the events of one stage happen in one frame.
+struct RoomEvent {
+  enum Kind { Dies, CopyHit, Leaves } kind;
+  int member;
+  int client = 0;  // CopyHit: the client whose copy of the member takes a lethal hit
+};
+struct LivingCountCase {
+  const char* name;
+  std::vector<std::vector<RoomEvent>> stages;
+  int32_t living;
+};
+
+TEST_F(PlayersInARoom, EveryClientCountsTheSameLivingPlayersAfterDeathsAndDepartures) {
+  using E = RoomEvent;
+  const std::vector<LivingCountCase> cases = {
+      {"a member leaves alive, then the others die", {{{E::Leaves, 3}}, {{E::Dies, 1}}, {{E::Dies, 2}}}, 0},
+      {"the master leaves alive, then the others die", {{{E::Leaves, 1}}, {{E::Dies, 2}}, {{E::Dies, 3}}}, 0},
+      {"two deaths in one frame", {{{E::Dies, 1}, {E::Dies, 2}}}, 1},
+      {"a copy hit on another client in the frame of a death", {{{E::Dies, 1}, {E::CopyHit, 2, 3}}}, 2},
+      {"a copy hit after the deaths", {{{E::Dies, 1}}, {{E::Dies, 2}}, {{E::CopyHit, 3, 1}}}, 1},
+      {"a dead member leaves, then a living one", {{{E::Dies, 2}}, {{E::Leaves, 2}}, {{E::Leaves, 3}}}, 1},
+      {"the last one dies after the departures", {{{E::Dies, 2}}, {{E::Leaves, 2}}, {{E::Leaves, 3}}, {{E::Dies, 1}}}, 0},
+  };
+  for (const LivingCountCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(3);
+    if (HasFatalFailure()) return;
+    std::vector<int> inRoom = {1, 2, 3};
+    for (const auto& stage : c.stages) {
+      for (const RoomEvent& e : stage) {
+        if (e.kind == E::Dies) CharacterOf(e.member, e.member).TakeDamage(200);
+        if (e.kind == E::CopyHit) CharacterOf(e.client, e.member).TakeDamage(200);  // as a hostile there may
+        if (e.kind == E::Leaves) {
+          CharacterOf(e.member, e.member).ExitButton_OnClick();
+          std::erase(inRoom, e.member);
+        }
+      }
+      Seconds(0.25f);
+    }
+    for (int client : inRoom) {
+      SCOPED_TRACE("client " + std::to_string(client));
+      EXPECT_EQ(GameManager::instance(session->world(client))->noOfPlayers, c.living);
+      for (int member : inRoom)
+        EXPECT_EQ(CharacterOf(client, member).IsAlive(), CharacterOf(member, member).IsAlive()) << "member " << member;
+      const Player& own = CharacterOf(client, client);
+      EXPECT_EQ(own.missionFailPanel->activeInHierarchy(), c.living == 0);
+      if (c.living == 0) {
+        EXPECT_EQ(own.missionText->text, "MISSION FAILED");
+      }
+    }
+  }
 }
 
 }  // namespace

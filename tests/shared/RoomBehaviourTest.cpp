@@ -132,9 +132,9 @@ TEST_P(Rooms, TheMastersLevelLoadReachesEveryMemberAndLateJoiners) {
   FillRoom(2, 0);
   std::vector<std::vector<std::string>> loaded(3);
   auto loader = [&loaded](size_t i) {
-    return [&loaded, i](std::string_view level) {
+    return [&loaded, i](std::string_view level, const net::NetworkService::LevelDone& done) {
       loaded[i].emplace_back(level);
-      return true;
+      if (done) done(std::nullopt);
     };
   };
   for (size_t i = 0; i < 2; ++i) service(i).SetLevelLoader(loader(i));
@@ -149,6 +149,38 @@ TEST_P(Rooms, TheMastersLevelLoadReachesEveryMemberAndLateJoiners) {
   Service(late).JoinRoom("Alpha");
   ASSERT_TRUE(PumpUntil([&] { return !loaded[2].empty(); }));
   EXPECT_EQ(loaded[2], std::vector<std::string>{"SUBURBAN HOUSE"});
+}
+
+TEST_P(Rooms, ALevelThatFailsToLoadOnTheMasterReachesNobody) {
+  FillRoom(2, 0);
+  std::vector<std::string> tried;
+  service(0).SetLevelLoader([&tried](std::string_view level, const net::NetworkService::LevelDone& done) {
+    tried.emplace_back(level);
+    done(level == "SUBURBAN HOUSE" ? std::nullopt : std::optional<std::string>("the scene file is broken."));
+  });
+  std::vector<std::string> loaded;
+  service(1).SetLevelLoader([&loaded](std::string_view level, const net::NetworkService::LevelDone&) {
+    loaded.emplace_back(level);
+  });
+  ASSERT_TRUE(service(0).LoadLevel("SUBURBAN HOUSE"));
+  ASSERT_TRUE(PumpUntil([&] { return !loaded.empty(); }));
+
+  std::optional<std::string> failure;
+  ASSERT_TRUE(service(0).LoadLevel("Broken", [&failure](const auto& f) { failure = f; }));
+  EXPECT_EQ(failure, "the scene file is broken.");
+  EXPECT_EQ(tried, (std::vector<std::string>{"SUBURBAN HOUSE", "Broken"}));
+  EXPECT_EQ(service(0).currentRoom()->level, "SUBURBAN HOUSE");
+  // Nothing went to the other member, nor to one who joins now.
+  EXPECT_FALSE(PumpUntil([&] { return loaded.size() > 1; }, std::chrono::milliseconds(300)));
+  EXPECT_EQ(loaded, std::vector<std::string>{"SUBURBAN HOUSE"});
+  World& late = Connected("Late");
+  std::vector<std::string> lateLoaded;
+  Service(late).SetLevelLoader([&lateLoaded](std::string_view level, const net::NetworkService::LevelDone&) {
+    lateLoaded.emplace_back(level);
+  });
+  Service(late).JoinRoom("Alpha");
+  ASSERT_TRUE(PumpUntil([&] { return !lateLoaded.empty(); }));
+  EXPECT_EQ(lateLoaded, std::vector<std::string>{"SUBURBAN HOUSE"});
 }
 
 TEST_P(Rooms, RoomStateIsTheMastersAndClosesTheRoom) {

@@ -1,8 +1,10 @@
 #include "platform/engine/SceneLoader.h"
 
+#include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -24,9 +26,12 @@ std::string Describe(const json& v) {
   return text.size() > 40 ? text.substr(0, 37) + "..." : text;
 }
 
+// A number that a float field can hold: 1e40 would become infinite, which no game value means.
 std::optional<float> Number(const json& v) {
   if (!v.is_number()) return std::nullopt;
-  return v.get<float>();
+  double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(d);
 }
 
 template <int N>
@@ -244,7 +249,12 @@ class SceneLoader::Build {
           f.As<int32_t>() = static_cast<int32_t>(v.get<int64_t>());
           return;
         }
-        case FieldKind::Float: Expect(v.is_number(), path, "a number", v); f.As<float>() = v.get<float>(); return;
+        case FieldKind::Float: {
+          auto number = Number(v);
+          Expect(number.has_value(), path, "a number within a float's range", v);
+          f.As<float>() = *number;
+          return;
+        }
         case FieldKind::String: Expect(v.is_string(), path, "text", v); f.As<std::string>() = v.get<std::string>(); return;
         case FieldKind::Vector2: {
           float two[2];
@@ -278,8 +288,8 @@ class SceneLoader::Build {
             bool ok = k.is_object() && k.contains("time") && k.contains("value") && Number(k["time"]) && Number(k["value"]);
             for (const char* key : {"inTangent", "outTangent"}) ok = ok && (!k.contains(key) || Number(k[key]));
             Expect(ok, path, "keys with a numeric \"time\" and \"value\"", k);
-            keys.push_back({k["time"].get<float>(), k["value"].get<float>(), k.value("inTangent", 0.f),
-                            k.value("outTangent", 0.f)});
+            auto tangent = [&k](const char* key) { return k.contains(key) ? *Number(k[key]) : 0.f; };
+            keys.push_back({*Number(k["time"]), *Number(k["value"]), tangent("inTangent"), tangent("outTangent")});
           }
           f.As<Curve>() = Curve(std::move(keys));
           return;

@@ -13,7 +13,9 @@ SceneManager::SceneManager(World& world, std::string dataDir)
     if (!pending_) return;
     Request r = std::move(*pending_);
     pending_.reset();
-    if (auto error = LoadNow(r.path, r.name, r.index)) log::Error("{}", *error);
+    auto failure = LoadNow(r.path, r.name, r.index);
+    if (failure) log::Error("{}", *failure);
+    if (r.done) r.done(failure);
   });
 }
 
@@ -57,29 +59,43 @@ int SceneManager::IndexOf(std::string_view name) const {
   return -1;
 }
 
-std::optional<std::string> SceneManager::LoadScene(std::string_view name) {
+std::optional<std::string> SceneManager::LoadScene(std::string_view name, LoadDone done) {
   int index = IndexOf(name);
-  if (index < 0) return fmt::format("There is no scene named \"{}\" in build.json.", name);
-  return LoadScene(index);
+  if (index < 0) {
+    std::optional<std::string> failure = fmt::format("There is no scene named \"{}\" in build.json.", name);
+    if (done) done(failure);
+    return failure;
+  }
+  return LoadScene(index, std::move(done));
 }
 
-std::optional<std::string> SceneManager::LoadScene(int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size()))
-    return fmt::format("There is no scene with build index {}; build.json lists {}.", buildIndex, buildList_.size());
+std::optional<std::string> SceneManager::LoadScene(int buildIndex, LoadDone done) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    std::optional<std::string> failure =
+        fmt::format("There is no scene with build index {}; build.json lists {}.", buildIndex, buildList_.size());
+    if (done) done(failure);
+    return failure;
+  }
   const BuildEntry& e = buildList_[static_cast<size_t>(buildIndex)];
-  return Load(dataDir_ + "/" + e.file, e.name, buildIndex);
+  return Load(dataDir_ + "/" + e.file, e.name, buildIndex, std::move(done));
 }
 
 std::optional<std::string> SceneManager::LoadSceneFile(const std::string& path, std::string name) {
-  return Load(path, std::move(name), -1);
+  return Load(path, std::move(name), -1, {});
 }
 
-std::optional<std::string> SceneManager::Load(const std::string& path, std::string name, int index) {
+std::optional<std::string> SceneManager::Load(const std::string& path, std::string name, int index, LoadDone done) {
   if (world_.inFrame()) {
-    pending_ = Request{path, std::move(name), index};  // the last request of a frame wins
+    // The last request of a frame wins.
+    if (pending_ && pending_->done)
+      pending_->done(fmt::format("The load of \"{}\" was replaced by a load of \"{}\" in the same frame.",
+                                 pending_->name, name));
+    pending_ = Request{path, std::move(name), index, std::move(done)};
     return std::nullopt;
   }
-  return LoadNow(path, name, index);
+  auto failure = LoadNow(path, name, index);
+  if (done) done(failure);
+  return failure;
 }
 
 uint64_t SceneManager::AddUnloadingHook(UnloadingHook hook) {

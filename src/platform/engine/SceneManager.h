@@ -30,9 +30,12 @@ class SceneManager : public WorldService {
   bool Init(std::string& error);
 
   // Loads now (outside a frame) or at the end of the frame; the message on failure, in
-  // which case the world is as it was.
-  std::optional<std::string> LoadScene(std::string_view name);
-  std::optional<std::string> LoadScene(int buildIndex);
+  // which case the world is as it was. A deferred load returns nothing at once and reports
+  // through done when it has happened (done runs for immediate loads too). A later request in
+  // the same frame replaces an earlier one, whose done hears that it was replaced.
+  using LoadDone = std::function<void(const std::optional<std::string>& failure)>;
+  std::optional<std::string> LoadScene(std::string_view name, LoadDone done = {});
+  std::optional<std::string> LoadScene(int buildIndex, LoadDone done = {});
   // A scene file outside the build list (tests, tools).
   std::optional<std::string> LoadSceneFile(const std::string& path, std::string name);
 
@@ -53,7 +56,7 @@ class SceneManager : public WorldService {
   void RemoveUnloadingHook(uint64_t id);
 
  private:
-  std::optional<std::string> Load(const std::string& path, std::string name, int index);
+  std::optional<std::string> Load(const std::string& path, std::string name, int index, LoadDone done);
   std::optional<std::string> LoadNow(const std::string& path, const std::string& name, int index);
 
   World& world_;
@@ -68,6 +71,7 @@ class SceneManager : public WorldService {
   struct Request {
     std::string path, name;
     int index;
+    LoadDone done;
   };
   std::optional<Request> pending_;
   World::HookId hook_ = 0;

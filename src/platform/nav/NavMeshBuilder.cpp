@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 #include <glm/glm.hpp>
 
+#include "platform/engine/Cpus.h"
+
 namespace bl {
 
 namespace {
@@ -316,7 +318,7 @@ NavBuildOutput NavMeshBuilder::Build(const NavGeometry& geometry, const NavBakeS
       }
     }
   };
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(16, tileCount));
+  const int threads = std::max(1, std::min({UsableCpuCount(), 16, tileCount}));
   if (threads == 1) {
     work();
   } else {

@@ -252,21 +252,32 @@ void NetworkService::DestroyOwnObjects() {
   for (NetworkView* view : mine) Destroy(*view);
 }
 
-bool NetworkService::LoadLevel(std::string_view level) {
+bool NetworkService::LoadLevel(std::string_view level, LevelDone done) {
   if (!IsMasterClient()) return false;
-  room_.level = std::string(level);
-  if (!offline_) Send(net::LoadLevel{std::string(level)});
-  return RunLevelLoader(level);
-}
-
-bool NetworkService::RunLevelLoader(std::string_view level) {
-  room_.level = std::string(level);
   if (!levelLoader_) {
     log::Warn("The level \"{}\" should load, but this world has no level loader.", level);
     return false;
   }
   holdRest_ = true;
-  return levelLoader_(level);
+  levelLoader_(level, [this, level = std::string(level), done = std::move(done)](const auto& failure) {
+    // The room may have gone while the load waited for the end of the frame.
+    if (!failure && IsMasterClient()) {
+      room_.level = level;
+      if (!offline_) Send(net::LoadLevel{level});
+    }
+    if (done) done(failure);
+  });
+  return true;
+}
+
+void NetworkService::RunLevelLoader(std::string_view level) {
+  room_.level = std::string(level);
+  if (!levelLoader_) {
+    log::Warn("The level \"{}\" should load, but this world has no level loader.", level);
+    return;
+  }
+  holdRest_ = true;
+  levelLoader_(level, {});
 }
 
 SceneObject* NetworkService::Spawn(std::string_view templateName, int32_t viewId, int32_t owner, glm::vec3 position,

@@ -6,6 +6,7 @@
 // in real play. The three behave alike for the game.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -147,9 +148,14 @@ class NetworkService : public WorldService {
   // Destroys every object this client created, in creation order, here and on every other member.
   void DestroyOwnObjects();
   // The synchronised level load: the master client's load reaches every member, and members
-  // who join later load the room's level too.
-  bool LoadLevel(std::string_view level);
-  using LevelLoader = std::function<bool(std::string_view level)>;
+  // who join later load the room's level too. The level becomes the room's and goes to the
+  // others only once it stands here, so a level that fails to load reaches nobody. False when
+  // this client cannot start a load (not the master client, no loader); done hears how it went.
+  // The loader loads the level (now, or at the end of the frame) and calls done with nothing
+  // once it stands, or with the reason it did not load.
+  using LevelDone = std::function<void(const std::optional<std::string>& failure)>;
+  using LevelLoader = std::function<void(std::string_view level, LevelDone done)>;
+  bool LoadLevel(std::string_view level, LevelDone done = {});
   void SetLevelLoader(LevelLoader loader) { levelLoader_ = std::move(loader); }
 
   NetworkView* FindView(int32_t viewId) const;
@@ -189,7 +195,7 @@ class NetworkService : public WorldService {
                      glm::quat rotation);
   void DestroyObjectsOf(int32_t actor);
   void DestroyView(NetworkView& view);
-  bool RunLevelLoader(std::string_view level);
+  void RunLevelLoader(std::string_view level);
   MemberInfo* FindMemberMutable(int32_t actor);
 
   World& world_;

@@ -14,7 +14,7 @@ namespace bl {
 
 template <class T>
 T* UiQuery::Shown(std::string_view path, const char* what, UiResult& result) const {
-  SceneObject* o = world_.FindAny(path);
+  SceneObject* o = resolve_ ? resolve_(path) : world_.FindAny(path);
   if (!o) {
     result.error = fmt::format("There is no object \"{}\".", path);
     return nullptr;

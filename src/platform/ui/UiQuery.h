@@ -5,6 +5,7 @@
 //   UiQuery ui(world);
 //   if (auto r = ui.ClickButton("Canvas/MainMenu/Play"); !r) report(r.error);
 //   for (const auto& line : ui.VisibleLabels()) ...
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,9 @@ struct UiLabelLine {
 
 class UiQuery {
  public:
-  explicit UiQuery(World& world) : world_(world) {}
+  // How a path becomes an object: the world's own lookup unless told (the console adds names).
+  using Resolver = std::function<SceneObject*(std::string_view path)>;
+  explicit UiQuery(World& world, Resolver resolve = {}) : world_(world), resolve_(std::move(resolve)) {}
 
   // The button must be shown and interactable.
   UiResult ClickButton(std::string_view path) const;
@@ -41,6 +44,7 @@ class UiQuery {
   T* Shown(std::string_view path, const char* what, UiResult& result) const;
 
   World& world_;
+  Resolver resolve_;
 };
 
 }  // namespace bl

@@ -119,7 +119,11 @@ TEST_F(Loader, BadFilesStopWithOneMessageAndLeaveNothingBehind) {
       {R"({"objects": [{"name": "A", "layer": "Lava"}]})", "\"layer\" must name a layer"},
       {R"({"objects": [{"name": "A", "components": [{"type": "Teleporter"}]}]})", "there is no component class \"Teleporter\""},
       {R"({"objects": [{"name": "A", "components": [{"type": "Hinge", "fields": {"openAngle": "wide"}}]}]})",
-       "house.json: object \"A\": component Hinge, field \"openAngle\": expected a number, got \"wide\"."},
+       "house.json: object \"A\": component Hinge, field \"openAngle\": expected a number within a float's range, "
+       "got \"wide\"."},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Hinge", "fields": {"openAngle": 1e40}}]}]})",
+       "field \"openAngle\": expected a number within a float's range, got 1e+40"},
+      {R"({"objects": [{"name": "A", "position": [0, -1e39, 0]}]})", "\"position\" must be three numbers"},
       {R"({"objects": [{"name": "A", "components": [{"type": "Hinge", "fields": {"side": 1.5}}]}]})",
        "field \"side\": expected a whole number"},
       {R"({"objects": [{"name": "A", "components": [{"type": "Hinge", "fields": {"hinges": 2}}]}]})",

@@ -68,18 +68,17 @@ TEST(HubRoom, OnlyTheOwnerStreamsAViewsState) {
 TEST(HubRoom, CallsSentRightAfterALevelLoadReachTheNewLevelsObjects) {
   Room room(2);
   // Like the scene manager, the member's loader builds the level at the end of the frame.
-  room.service(1).SetLevelLoader([&room](std::string_view) {
+  room.service(1).SetLevelLoader([&room](std::string_view, const net::NetworkService::LevelDone&) {
     World& w = room.world(1);
     auto hook = std::make_shared<World::HookId>();
     *hook = w.AddFrameHook(FramePhase::EndOfFrame, [&w, hook] {
       AddSceneCounter(w, 7);
       w.RemoveFrameHook(*hook);
     });
-    return true;
   });
-  room.service(0).SetLevelLoader([&room](std::string_view) {
+  room.service(0).SetLevelLoader([&room](std::string_view, const net::NetworkService::LevelDone& done) {
     AddSceneCounter(room.world(0), 7);
-    return true;
+    done(std::nullopt);
   });
   ASSERT_TRUE(room.service(0).LoadLevel("SUBURBAN HOUSE"));
   net::NetworkView* master = room.service(0).FindView(7);
