@@ -53,7 +53,8 @@ std::string Join(const std::vector<std::string>& items) {
 }
 }  // namespace
 
-RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), start_(std::chrono::steady_clock::now()) {
+RoomServer::RoomServer(RoomServerConfig config)
+    : config_(std::move(config)), start_(std::chrono::steady_clock::now()), turnEnded_(start_), load_(config_.load) {
   const size_t maxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID - kSpareSlots;
   if (config_.maxClients < 1 || config_.maxClients > maxPeers)
     throw RoomServerError(fmt::format("The server takes from 1 to {} clients, not {}.", maxPeers, config_.maxClients));
@@ -62,6 +63,9 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
       config_.byteBurst < static_cast<double>(net::limits::kMessage))
     throw RoomServerError(fmt::format(
         "The per-connection budget must allow at least one message and {} bytes at a time.", net::limits::kMessage));
+  if (!(config_.load.busyShare > 0 && config_.load.busyShare <= 1))
+    throw RoomServerError(fmt::format("The server is busy from a share of its time above 0 and at most 1, not {}.",
+                                      config_.load.busyShare));
   if (!net::EnsureEnet()) throw RoomServerError("ENet could not be initialised.");
   if (!config_.dataDir.empty()) {
     std::string error;
@@ -146,10 +150,21 @@ void RoomServer::Poll(std::chrono::milliseconds wait) {
   const auto since = std::chrono::steady_clock::now() - lastTurn_;
   const auto pace = kPacingPerPeer * static_cast<int64_t>(connections_.size());
   if (since < pace) std::this_thread::sleep_for(pace - since);
-  lastTurn_ = std::chrono::steady_clock::now();
+  const auto begun = std::chrono::steady_clock::now();
+  lastTurn_ = begun;
   Polling polling(this);
   ENetEvent e;
-  int got = enet_host_service(enet_, &e, static_cast<enet_uint32>(std::max<int64_t>(0, wait.count())));
+  int got = enet_host_service(enet_, &e, 0);
+  // The wait for traffic is ENet's own, done here so that the load leaves it out.
+  std::chrono::steady_clock::duration waited{};
+  if (got == 0 && wait.count() > 0) {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+    const auto waitFrom = std::chrono::steady_clock::now();
+    if (enet_socket_wait(enet_->socket, &condition, static_cast<enet_uint32>(wait.count())) == 0 &&
+        (condition & ENET_SOCKET_WAIT_RECEIVE))
+      got = enet_host_service(enet_, &e, 0);
+    waited = std::chrono::steady_clock::now() - waitFrom;
+  }
   // What that read queued is taken without touching the socket again.
   for (size_t handled = 0; got > 0;) {
     Handle(e);
@@ -169,7 +184,28 @@ void RoomServer::Poll(std::chrono::milliseconds wait) {
   }
   // No flush here: what this turn queued goes out as the next turn's service begins, which
   // sends before it reads, and that saves one walk of every peer per turn.
+  const auto ended = std::chrono::steady_clock::now();
+  NoteTurn(ended - begun - waited, ended);
   Publish();
+}
+
+void RoomServer::NoteTurn(std::chrono::steady_clock::duration work, std::chrono::steady_clock::time_point end) {
+  const double workSeconds = std::chrono::duration<double>(work).count();
+  const double wall = std::chrono::duration<double>(end - turnEnded_).count();
+  turnEnded_ = end;
+  ++stats_.turns;
+  stats_.workSeconds += workSeconds;
+  if (!load_.Turn(workSeconds, wall)) return;
+  host_->SetBusy(load_.busy());
+  const LoadMeterConfig& c = load_.config();
+  if (load_.busy())
+    log::Warn(
+        "The server is busy: its thread works {:.0f}% of the time (busy from {:.0f}%). New connections and rooms are "
+        "refused until it is below {:.0f}%.",
+        100 * load_.share(), 100 * c.busyShare, 100 * (c.busyShare - c.calmMargin));
+  else
+    log::Info("The server is no longer busy ({:.0f}% of the time at work); it takes new connections and rooms again.",
+              100 * load_.share());
 }
 
 void RoomServer::Handle(ENetEvent& e) {
@@ -432,13 +468,16 @@ void RoomServer::Status(double now) {
   log::Info(
       "clients: {} ({} without hello), rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | handshakes: {} open, {} "
       "dropped | before ENet: {} short, {} stray, {} bad requests, {} requests over a limit | dropped: {} malformed, "
-      "{} wrong channel, {} over budget | cut off: {}, lost: {}",
+      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy",
       s.clients, s.withoutHello, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
       static_cast<double>(s.messagesOut - p.messagesOut) / span, s.handshakes,
       s.datagrams.handshakesDropped - p.datagrams.handshakesDropped, s.datagrams.tooShort - p.datagrams.tooShort,
       s.datagrams.stray - p.datagrams.stray, s.datagrams.badRequests - p.datagrams.badRequests,
       s.datagrams.refusedRequests - p.datagrams.refusedRequests, s.malformed - p.malformed,
-      s.wrongChannel - p.wrongChannel, s.throttled - p.throttled, cutOff, s.timedOut - p.timedOut);
+      s.wrongChannel - p.wrongChannel, s.throttled - p.throttled, cutOff, s.timedOut - p.timedOut, 100 * s.load,
+      s.busy ? " (busy)" : "",
+      s.turns > p.turns ? 1e3 * (s.workSeconds - p.workSeconds) / static_cast<double>(s.turns - p.turns) : 0.0,
+      s.refusedBusy - p.refusedBusy);
   lastStatus_ = s;
   lastStatusAt_ = now;
 }
@@ -448,6 +487,9 @@ void RoomServer::Publish() {
   stats_.clients = open_;
   stats_.rooms = h.rooms;
   stats_.refused = h.refused;
+  stats_.refusedBusy = h.refusedBusy;
+  stats_.load = load_.share();
+  stats_.busy = load_.busy();
   std::lock_guard lock(publishedMutex_);
   published_ = stats_;
 }

@@ -20,6 +20,7 @@
 #include "platform/net/NetTypes.h"
 #include "platform/net/RoomHost.h"
 #include "server/DatagramFilter.h"
+#include "server/LoadMeter.h"
 
 namespace bl::server {
 
@@ -41,6 +42,7 @@ struct RoomServerConfig {
   double helloTimeoutSeconds = 5;  // connections without a hello hold a share of the slots
   DatagramFilterConfig datagrams{};  // connection requests and what ENet would drop unseen
   double burstLogSeconds = 1;        // at most one warning about dropped traffic this often
+  LoadMeterConfig load{};            // above its share newcomers hear "The server is busy; ..."
   size_t maxQueuedBytes = 1024 * 1024;  // sent but not yet through to the client
 
   // ENet's peer timeout: unanswered traffic for this long and the peer is gone.
@@ -69,6 +71,11 @@ struct RoomServerStats {
   uint64_t timedOut = 0;  // gone without a goodbye
   size_t handshakes = 0;    // ENet handshakes started and not finished
   size_t withoutHello = 0;  // connected, no hello yet
+  double load = 0;           // the smoothed share of the thread's time spent working
+  bool busy = false;         // refusing hellos and new rooms
+  uint64_t refusedBusy = 0;  // hellos and new rooms refused while busy
+  uint64_t turns = 0;
+  double workSeconds = 0;    // of all turns together
   DatagramCounts datagrams;  // dropped before ENet saw them
 };
 
@@ -147,6 +154,7 @@ class RoomServer {
   size_t QueuedBytes(const Connection& c) const;
   void Status(double now);
   void ReportDrops(double now);
+  void NoteTurn(std::chrono::steady_clock::duration work, std::chrono::steady_clock::time_point end);
   static int Intercept(ENetHost* host, ENetEvent* event);
   void Publish();
   Connection* Find(net::ConnectionId id);
@@ -159,6 +167,8 @@ class RoomServer {
   std::unique_ptr<DatagramFilter> filter_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastTurn_{};  // when Poll last read the socket
+  std::chrono::steady_clock::time_point turnEnded_{};
+  LoadMeter load_;
   std::atomic<bool> stop_{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "Stop() must be safe in a signal handler");
 

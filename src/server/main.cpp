@@ -46,6 +46,11 @@ int main(int argc, char** argv) {
   cli.add_option("--max-clients", config.maxClients, "Connections at once; more are turned away politely.")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{4000}));
+  double busyAt = 100 * config.load.busyShare;
+  cli.add_option("--busy-at", busyAt,
+                 "Percent of the server thread's time at work from which new connections and rooms are refused.")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 100.0));
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
   std::string dataDir;
   cli.add_option("--data-dir", dataDir,
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
     }
   }
   config.rooms.regions = regions;
+  config.load.busyShare = busyAt / 100;
   try {
     config.dataDir = dataDir.empty() ? bl::ResolveDataDir() / "server" : bl::ResolveDataDir(dataDir);
   } catch (const bl::SettingsPathError& e) {

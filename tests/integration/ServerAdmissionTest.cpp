@@ -1,7 +1,9 @@
 // Who the server lets in when it is attacked: a flood of half-open connection requests and
 // datagrams ENet would drop unseen. Floods here are bounded in count and time.
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include <enet/enet.h>
 
@@ -10,6 +12,7 @@
 #include "integration/ConnectFlood.h"
 #include "integration/LogText.h"
 #include "integration/LoopbackFixture.h"
+#include "platform/net/RoomHost.h"
 
 namespace bl::test {
 namespace {
@@ -63,6 +66,55 @@ TEST_F(SlowLoopback, APlayerConnectsThroughAHalfOpenFloodAndRoomsInPlayCarryOn) 
   EXPECT_GT(s.datagrams.handshakesDropped, 0u);
   EXPECT_GT(s.datagrams.refusedRequests, 0u);
   EXPECT_LE(s.handshakes, server::DatagramFilter(config.datagrams, config.maxClients + 16).unverifiedSlots());
+}
+
+TEST_F(SlowLoopback, ABusyServerRefusesANewcomerWithItsReasonWhileItsRoomCarriesOn) {
+  // Forced low, so that a flood of garbage from one thread makes this server busy.
+  auto config = TestServerConfig();
+  config.load.busyShare = 0.15;
+  config.load.smoothingSeconds = 0.2;
+  StartServer(config);
+  FillRoom(2);
+  Counter& sender = AddSceneCounter(world(0), kSceneView);
+  Counter& receiver = AddSceneCounter(world(1), kSceneView);
+  int32_t calls = 0;
+  // By the clock, not by turns: a flooded server's turns are short, and the room's budget is not.
+  auto nextCall = Clock::now();
+  enet().everyTurn = [&] {
+    if (Clock::now() < nextCall) return;
+    nextCall += 20ms;
+    std::vector<Value> args{int32_t{++calls}};
+    sender.view().Rpc("AddNetwork", net::RpcTarget::Others, args);
+  };
+
+  // Datagrams too short for ENet: each costs the server a read and nothing else. At most 4 s
+  // and 4 million of them, or until the test has seen what it needs.
+  std::atomic<bool> enough{false};
+  std::thread flood([port = server().port(), &enough] {
+    const std::vector<std::vector<uint8_t>> batch(1000, std::vector<uint8_t>{0x01});
+    const auto end = Clock::now() + 4s;
+    for (int i = 0; i < 4000 && !enough && Clock::now() < end; ++i) SendDatagrams(port, batch);
+  });
+  const bool busy = PumpUntil([&] { return server().stats().busy; }, 3000ms);
+  World& late = busy ? Add("Late") : world(0);
+  const bool refused = busy && PumpUntil([&] { return Service(late).state() == net::ClientState::Disconnected; }, 2000ms);
+  enough = true;
+  flood.join();
+  ASSERT_TRUE(busy) << "load " << server().stats().load;
+  ASSERT_TRUE(refused) << static_cast<int>(Service(late).state());
+  EXPECT_EQ(Service(late).lastError(), net::kServerBusy);
+  EXPECT_GE(server().stats().refusedBusy, 1u);
+
+  // Once the flood is over, the server takes newcomers again.
+  ASSERT_TRUE(PumpUntil([&] { return !server().stats().busy; }, 3000ms)) << "load " << server().stats().load;
+  Service(late).Connect("1.0", "local");
+  EXPECT_TRUE(PumpUntil([&] { return Service(late).state() == net::ClientState::ConnectedToMaster; }));
+  enet().everyTurn = nullptr;
+  // The room heard every call, in order, through all of it.
+  ASSERT_TRUE(PumpUntil([&] { return receiver.log.size() == static_cast<size_t>(calls); }));
+  for (size_t i = 0; i < receiver.log.size(); ++i) ASSERT_EQ(receiver.log[i], static_cast<int32_t>(i + 1));
+  EXPECT_TRUE(service(0).InRoom() && service(1).InRoom());
+  EXPECT_EQ(server().stats().timedOut, 0u);
 }
 
 uint64_t DroppedBeforeEnet(const server::DatagramCounts& d) {

@@ -24,7 +24,7 @@ RoomHost::RoomHost(RoomHostConfig config, Sender send, Clock clock)
 
 RoomHost::~RoomHost() = default;
 
-RoomHostStats RoomHost::stats() const { return {messagesIn_, refused_, rooms_.size(), clients_.size()}; }
+RoomHostStats RoomHost::stats() const { return {messagesIn_, refused_, refusedBusy_, rooms_.size(), clients_.size()}; }
 
 std::string RoomHost::RoomOf(ConnectionId id) const {
   auto it = clients_.find(id);
@@ -82,6 +82,11 @@ void RoomHost::Handle(Client& c, const Hello& m) {
   }
   if (std::find(config_.regions.begin(), config_.regions.end(), m.region) == config_.regions.end()) {
     SendTo(c.id, Refused{fmt::format("This server does not serve the region \"{}\".", m.region)});
+    return;
+  }
+  if (busy_) {
+    ++refusedBusy_;
+    SendTo(c.id, Refused{std::string(kServerBusy)});
     return;
   }
   c.greeted = true;
@@ -208,6 +213,10 @@ void RoomHost::Handle(Client& c, const CreateRoom& m) {
   if (FindRoom(c.lobby, m.name)) return fail(fmt::format("A room named \"{}\" exists already.", m.name));
   if (m.options.maxPlayers < 0 || m.options.maxPlayers > static_cast<int32_t>(limits::kMembers))
     return fail(fmt::format("A room takes at most {} players.", limits::kMembers));
+  if (busy_) {
+    ++refusedBusy_;
+    return fail(std::string(kServerBusy));
+  }
   std::optional<std::string> password = PasswordOf(c, m.sealedPassword);
   if (!password) return fail(std::string(kUnreadablePassword));
   auto room = std::make_unique<HostRoom>();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,9 +29,13 @@ struct RoomHostConfig {
   std::optional<ServerKeys> keys;   // passwords are sealed to these; made afresh when none are given
 };
 
+// What a newcomer hears while the server is busy.
+inline constexpr std::string_view kServerBusy = "The server is busy; try again later.";
+
 struct RoomHostStats {
   uint64_t messagesIn = 0;
-  uint64_t refused = 0;  // well-formed requests the sender was not allowed to make
+  uint64_t refused = 0;      // well-formed requests the sender was not allowed to make
+  uint64_t refusedBusy = 0;  // hellos and new rooms turned away while busy
   size_t rooms = 0;
   size_t connections = 0;
 };
@@ -50,6 +55,11 @@ class RoomHost {
   void OnMessage(ConnectionId id, const ClientMessage& message);
   // A clean goodbye and a lost connection look alike: the member leaves its room.
   void OnDisconnect(ConnectionId id);
+
+  // While busy, hellos and new rooms are refused with kServerBusy; rooms that exist carry on
+  // and take joins as before.
+  void SetBusy(bool busy) { busy_ = busy; }
+  bool busy() const { return busy_; }
 
   RoomHostStats stats() const;
   // For operators and tests: the room a connection is in, or empty.
@@ -130,6 +140,8 @@ class RoomHost {
   std::map<std::pair<std::string, std::string>, std::unique_ptr<HostRoom>> rooms_;  // (lobby, name)
   uint64_t messagesIn_ = 0;
   uint64_t refused_ = 0;
+  uint64_t refusedBusy_ = 0;
+  bool busy_ = false;
   std::unordered_map<std::string, PasswordTries> passwordTries_;  // by source
 };
 
