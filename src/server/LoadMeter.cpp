@@ -11,9 +11,15 @@ bool LoadMeter::Turn(double work, double wall) {
   // Weighted by time, not by turns: a thousand short turns weigh what one long one does.
   const double weight = config_.smoothingSeconds > 0 ? 1 - std::exp(-wall / config_.smoothingSeconds) : 1;
   share_ += weight * (turnShare - share_);
-  const bool busy = busy_ ? share_ >= config_.busyShare - config_.calmMargin : share_ >= config_.busyShare;
-  if (busy == busy_) return false;
-  busy_ = busy;
+  if (!busy_) {
+    if (share_ < config_.busyShare) return false;
+    busy_ = true;
+    calmFor_ = 0;
+    return true;
+  }
+  calmFor_ = share_ < config_.busyShare - config_.calmMargin ? calmFor_ + wall : 0;
+  if (calmFor_ < config_.calmSeconds) return false;
+  busy_ = false;
   return true;
 }
 

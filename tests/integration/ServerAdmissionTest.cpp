@@ -69,12 +69,23 @@ TEST_F(SlowLoopback, APlayerConnectsThroughAHalfOpenFloodAndRoomsInPlayCarryOn) 
 }
 
 TEST_F(SlowLoopback, ABusyServerRefusesANewcomerWithItsReasonWhileItsRoomCarriesOn) {
-  // Forced low, so that a flood of garbage from one thread makes this server busy.
+  // Far lower than a real server's, so that a flood of garbage from one thread makes it busy.
   auto config = TestServerConfig();
-  config.load.busyShare = 0.15;
+  config.load.busyShare = 0.05;
+  config.load.calmMargin = 0.03;
   config.load.smoothingSeconds = 0.2;
   StartServer(config);
   FillRoom(2);
+  // On a thread of its own, its time is its own: the clients' turns do not count as its rest.
+  enet().serverOnItsOwnThread = true;
+  struct Loop {
+    server::RoomServer& server;
+    std::thread thread{[this] { server.Run(); }};
+    ~Loop() {
+      server.Stop();
+      thread.join();
+    }
+  } loop{server()};
   Counter& sender = AddSceneCounter(world(0), kSceneView);
   Counter& receiver = AddSceneCounter(world(1), kSceneView);
   int32_t calls = 0;
@@ -95,12 +106,14 @@ TEST_F(SlowLoopback, ABusyServerRefusesANewcomerWithItsReasonWhileItsRoomCarries
     const auto end = Clock::now() + 4s;
     for (int i = 0; i < 4000 && !enough && Clock::now() < end; ++i) SendDatagrams(port, batch);
   });
+  const double idle = server().stats().load;
   const bool busy = PumpUntil([&] { return server().stats().busy; }, 3000ms);
   World& late = busy ? Add("Late") : world(0);
   const bool refused = busy && PumpUntil([&] { return Service(late).state() == net::ClientState::Disconnected; }, 2000ms);
   enough = true;
   flood.join();
-  ASSERT_TRUE(busy) << "load " << server().stats().load;
+  ASSERT_TRUE(busy) << "load " << server().stats().load << ", before the flood " << idle;
+  RecordProperty("idleLoad", std::to_string(idle));
   ASSERT_TRUE(refused) << static_cast<int>(Service(late).state());
   EXPECT_EQ(Service(late).lastError(), net::kServerBusy);
   EXPECT_GE(server().stats().refusedBusy, 1u);

@@ -43,5 +43,17 @@ TEST(LoadMeter, AShortBurstDoesNotMakeItBusy) {
   EXPECT_EQ(Turns(meter, 1.0, 1.0), 1);  // a whole second is load
 }
 
+TEST(LoadMeter, ADipOfAMomentDoesNotEndBusy) {
+  LoadMeter meter({.busyShare = 0.8, .calmMargin = 0.1, .calmSeconds = 1, .smoothingSeconds = 0.1});
+  Turns(meter, 1.0, 1);
+  ASSERT_TRUE(meter.busy());
+  EXPECT_EQ(Turns(meter, 0.0, 0.6), 0);  // well below the calm line, but not for long
+  EXPECT_EQ(Turns(meter, 1.0, 0.5), 0);
+  EXPECT_EQ(Turns(meter, 0.0, 0.6), 0);  // the time below starts again
+  EXPECT_TRUE(meter.busy());
+  EXPECT_EQ(Turns(meter, 0.0, 0.6), 1);  // 1.2 s below in a row
+  EXPECT_FALSE(meter.busy());
+}
+
 }  // namespace
 }  // namespace bl::server
