@@ -46,6 +46,11 @@ int main(int argc, char** argv) {
   cli.add_option("--max-clients", config.maxClients, "Connections at once; more are turned away politely.")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{4000}));
+  double connectRate = config.datagrams.requestsPerSecond;
+  cli.add_option("--connect-rate", connectRate,
+                 "New connection requests a second from everybody together (each source has its own limit too).")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 100000.0));
   double busyAt = 100 * config.load.busyShare;
   cli.add_option("--busy-at", busyAt,
                  "Percent of the server thread's time at work from which new connections and rooms are refused.")
@@ -81,6 +86,8 @@ int main(int argc, char** argv) {
   }
   config.rooms.regions = regions;
   config.load.busyShare = busyAt / 100;
+  // A second's worth may come at once: a server that restarts takes its players back in a burst.
+  config.datagrams.requestsPerSecond = config.datagrams.requestBurst = connectRate;
   try {
     config.dataDir = dataDir.empty() ? bl::ResolveDataDir() / "server" : bl::ResolveDataDir(dataDir);
   } catch (const bl::SettingsPathError& e) {

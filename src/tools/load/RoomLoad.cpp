@@ -46,6 +46,7 @@ void RoomLoad::StartServer() {
   config.rooms.regions = {options_.region};
   config.statusIntervalSeconds = 0;
   config.load.busyShare = options_.busyShare;
+  config.datagrams.requestsPerSecond = config.datagrams.requestBurst = options_.connectRate;
   try {
     server_ = std::make_unique<server::RoomServer>(config);
   } catch (const server::RoomServerError& e) {

@@ -22,7 +22,9 @@ struct RoomLoadOptions {
   std::optional<net::ServerAddress> server;  // none: a server in this process
   std::string region = "local";
   net::EnetLinkOptions link{};  // the game's own timeouts unless a test wants shorter ones
-  double busyShare = server::LoadMeterConfig{}.busyShare;  // of the server in this process
+  // Of the server in this process.
+  double busyShare = server::LoadMeterConfig{}.busyShare;
+  double connectRate = server::DatagramFilterConfig{}.requestsPerSecond;
 };
 
 class RoomLoad : public LoadRun {
