@@ -9,7 +9,7 @@
 namespace bl::server {
 
 struct LoadMeterConfig {
-  double busyShare = 0.7;         // busy from this share of the thread's time on
+  double busyShare = 0.6;         // busy from this share of the thread's time on
   double calmMargin = 0.1;        // busy until the share is this far below busyShare
   double calmSeconds = 1;         // ... for this long
   double smoothingSeconds = 0.5;  // the time constant of the average
