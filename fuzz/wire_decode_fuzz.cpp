@@ -57,7 +57,8 @@ void WriteSeeds(const std::string& dir) {
   const RoomOptions options{8, true, true, props, {"mode", "map"}};
   const std::vector<ClientMessage> client = {
       Hello{kProtocolVersion, "0.1.0", "eu", "Kilo-1"},
-      CreateRoom{"Warehouse", options, "secret"},
+      CreateRoom{"Warehouse", options, std::vector<uint8_t>(limits::kSealedPassword - 10, 0xA5)},
+      JoinRoom{"Warehouse", std::vector<uint8_t>(limits::kSealedPassword, 0x3C)},
       SetMemberProperties{props},
       SetRoomState{8, false, true},
       Instantiate{"Swat/Officer", 100001, {1.f, 0.f, -2.f}, {1.f, 0.f, 0.f, 0.f}},
@@ -65,6 +66,7 @@ void WriteSeeds(const std::string& dir) {
       StateUpdate{100001, 7, {1, 2, 3, 4}},
   };
   const std::vector<ServerMessage> server = {
+      Welcome{"eu", std::vector<uint8_t>(limits::kServerKey, 0x42), std::vector<uint8_t>(limits::kChallenge, 0x17)},
       Refused{"The server is full."},
       RoomList{true, {{"Warehouse", 3, 8, true, false, false, {{"mode", std::string("hostage")}}}}},
       RoomJoined{"Warehouse", options, false, 2, 1, {{1, "Lead", props}, {2, "Kilo-2", {}}}, "Levels/Warehouse"},

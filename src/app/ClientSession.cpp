@@ -11,6 +11,7 @@
 #include "app/WorldCommands.h"
 #include "core/OfflineCheck.h"
 #include "core/RemoteCalls.h"
+#include "core/SettingsKeys.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/net/Hub.h"
 #include "platform/net/NetworkService.h"
@@ -93,7 +94,9 @@ bool ClientSession::AddClient(const SessionOptions& options, std::unique_ptr<net
     client.world = single_.get();
   }
   if (!client.world) return false;
-  if (hub_) Service(*client.world).SetNickName(client.profile);
+  // The lobby's name rule: the stored name once the player gave one, else the profile's name.
+  const bool named = !hub_ && ReadInt(*client.store, settings::kHasName) != 0 && !ReadString(*client.store, settings::kPlayerName).empty();
+  Service(*client.world).SetNickName(named ? ReadString(*client.store, settings::kPlayerName) : client.profile);
 
   client.console = std::make_unique<Console>(*client.world);
   client.console->SetStepper([this] { Step(); });
@@ -194,6 +197,10 @@ void ClientSession::SetRealTime(bool realTime) {
 
 bool ClientSession::Run(std::istream& in, std::ostream& out) {
   return Console::Run(in, out, [this]() -> Console& { return console(); });
+}
+
+bool ClientSession::RunLive(int fd, std::ostream& out) {
+  return Console::RunLive(fd, out, [this]() -> Console& { return console(); });
 }
 
 void ClientSession::RegisterClientCommand(Console& console) {

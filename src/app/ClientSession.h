@@ -75,6 +75,8 @@ class ClientSession {
   void SetRealTime(bool realTime);
   // Runs the commands of the stream on the selected client; false once one asked to quit.
   bool Run(std::istream& in, std::ostream& out);
+  // The same from a file descriptor, the worlds running on between lines while online.
+  bool RunLive(int fd, std::ostream& out);
 
  private:
   struct Client {

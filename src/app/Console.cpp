@@ -1,15 +1,22 @@
 #include "app/Console.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <istream>
 #include <ostream>
 
 #include <fmt/format.h>
 
 #include "app/ConsolePaths.h"
+#include "platform/engine/ComponentType.h"
 #include "platform/engine/World.h"
 
 namespace bl {
@@ -123,15 +130,53 @@ std::optional<nlohmann::json> Console::Execute(std::string_view line) {
   return answer;
 }
 
+void Console::Answer(std::string_view line, std::ostream& out) {
+  if (auto answer = Execute(line))
+    out << answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+}
+
 bool Console::Run(std::istream& in, std::ostream& out) {
   return Run(in, out, [this]() -> Console& { return *this; });
 }
 
 bool Console::Run(std::istream& in, std::ostream& out, const std::function<Console&()>& target) {
   std::string line;
-  while (!target().quit_ && std::getline(in, line)) {
-    if (auto answer = target().Execute(line))
-      out << answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+  while (!target().quit_ && std::getline(in, line)) target().Answer(line, out);
+  return !target().quit_;
+}
+
+bool Console::RunLive(int fd, std::ostream& out, const std::function<Console&()>& target) {
+  std::string pending;
+  char chunk[4096];
+  bool open = true;
+  while (!target().quit_) {
+    if (size_t end = pending.find('\n'); end != std::string::npos) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      target().Answer(line, out);
+      continue;
+    }
+    if (!open) {
+      if (!pending.empty()) {  // a last line without its newline
+        target().Answer(std::exchange(pending, {}), out);
+      }
+      break;
+    }
+    // Online, the world keeps its frames while the next line is on its way.
+    const bool live = target().realTime_;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, live ? 0 : -1);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      if (live) target().Step();
+      continue;
+    }
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0)
+      open = false;
+    else
+      pending.append(chunk, static_cast<size_t>(n));
   }
   return !target().quit_;
 }
@@ -221,6 +266,31 @@ void Console::RegisterEngineCommands() {
     for (const auto& word : a) text += (text.empty() ? "" : " ") + (word.is_string() ? word.get<std::string>() : word.dump());
     return nlohmann::json(text);
   });
+  Register("rpcs", "rpcs [CLASS]",
+           "Lists the remote-call receivers each component class registers (with its base's), or one class's.",
+           [](const Args& a) {
+             Need(a, 0, 1, "rpcs [CLASS]");
+             const ComponentRegistry& registry = ComponentRegistry::Global();
+             auto receivers = [](const ComponentType& type) {
+               std::vector<std::string> out;
+               for (const ComponentType* t = &type; t; t = t->base())
+                 for (const MethodInfo& m : t->ownMethods())
+                   // A class's own declaration hides its base's of the same name.
+                   if (m.Has(MethodKind::RemoteCall) && type.FindMethod(m.name) == &m) out.push_back(m.Signature());
+               std::sort(out.begin(), out.end());
+               return out;
+             };
+             nlohmann::json list = nlohmann::json::object();
+             if (a.size() == 1) {
+               const ComponentType* type = registry.Find(Text(a[0]));
+               if (!type) throw Error{fmt::format("There is no component class \"{}\".", Text(a[0]))};
+               list[std::string(type->name())] = receivers(*type);
+               return list;
+             }
+             for (const ComponentType* type : registry.All())
+               if (auto r = receivers(*type); !r.empty()) list[std::string(type->name())] = std::move(r);
+             return list;
+           });
   Register("call", "call PATH METHOD [ARG...]",
            "Calls a method by name on the object's components (ints, floats, [x,y,z], [x,y,z,w], text).",
            [object](const Args& a) {

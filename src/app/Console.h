@@ -40,10 +40,15 @@ class Console {
   // The same, each line going to the console `target` gives at that moment, so that a command
   // can hand the following ones to another console.
   static bool Run(std::istream& in, std::ostream& out, const std::function<Console&()>& target);
+  // The same from a file descriptor (a terminal or a pipe). While no whole line is there and
+  // the target runs in real time (online), its frames go on, so that the connection lives and
+  // the world answers as it waits for the player.
+  static bool RunLive(int fd, std::ostream& out, const std::function<Console&()>& target);
   bool quitRequested() const { return quit_; }
   // Frames then take at least their frame time of wall-clock time, so that a headless client
   // can talk to a real server.
   void SetRealTime(bool realTime) { realTime_ = realTime; }
+  bool realTime() const { return realTime_; }
   // What one frame runs: this console's world by default; several worlds that share a clock
   // (the clients of the in-process hub) step together.
   void SetStepper(std::function<void()> step) { stepper_ = std::move(step); }
@@ -60,6 +65,8 @@ class Console {
     Handler handler;
   };
   void RegisterEngineCommands();
+  // Runs the line and writes its answer, if it has one, as a line of its own.
+  void Answer(std::string_view line, std::ostream& out);
 
   World& world_;
   std::map<std::string, Command, std::less<>> commands_;

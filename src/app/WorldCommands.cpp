@@ -43,8 +43,15 @@ UiQuery Ui(World& world) {
 }
 
 constexpr std::string_view kNetUsage =
-    "net status | offline | connect VERSION REGION | lobby | create NAME [MAXPLAYERS] | join NAME [PASSWORD] | "
-    "load LEVEL | leave | disconnect";
+    "net status | offline | connect VERSION REGION | lobby | create NAME [MAXPLAYERS] [PASSWORD] | "
+    "join NAME [PASSWORD] | load LEVEL | leave | disconnect";
+// A request to the server answers when the server does, or after this much game time.
+constexpr float kNetAnswerSeconds = 20.f;
+
+bool Waiting(net::ClientState s) {
+  return s == net::ClientState::Connecting || s == net::ClientState::JoiningLobby || s == net::ClientState::Joining ||
+         s == net::ClientState::Leaving;
+}
 
 const char* StateName(net::ClientState s) {
   switch (s) {
@@ -177,23 +184,29 @@ void RegisterWorldCommands(Console& console, World& world) {
     return *s;
   };
   console.Register(
-      "net", std::string(kNetUsage), "Drives the network service.", [&world, service](const Args& a) {
-        Need(a, 1, 3, kNetUsage);
+      "net", std::string(kNetUsage), "Drives the network service; a request waits for the server's answer.",
+      [&world, &console, service](const Args& a) {
+        Need(a, 1, 4, kNetUsage);
         net::NetworkService& s = service();
-        std::string op = Text(a[0]);
+        const std::string op = Text(a[0]);
+        const uint64_t failuresBefore = s.failures();
         bool ok = true;
+        std::string what = op;  // for the sentence of a refusal
         if (op == "offline") ok = s.SetOfflineMode(true);
-        else if (op == "connect" && a.size() == 3) ok = s.Connect(Text(a[1]), Text(a[2]));
-        else if (op == "lobby") ok = s.JoinLobby();
+        else if (op == "connect" && a.size() == 3) ok = s.Connect(Text(a[1]), Text(a[2])), what = "connect";
+        else if (op == "lobby" && a.size() == 1) ok = s.JoinLobby(), what = "join the lobby";
         else if (op == "create" && a.size() >= 2) {
           net::RoomOptions options;
-          if (a.size() == 3) {
+          if (a.size() >= 3) {
             if (!a[2].is_number_integer()) throw Console::Error{"MAXPLAYERS must be a whole number."};
             options.maxPlayers = a[2].get<int32_t>();
           }
-          ok = s.CreateRoom(Text(a[1]), options);
-        } else if (op == "join" && a.size() >= 2) ok = s.JoinRoom(Text(a[1]), a.size() == 3 ? Text(a[2]) : "");
-        else if (op == "load" && a.size() == 2) {
+          ok = s.CreateRoom(Text(a[1]), options, a.size() == 4 ? Text(a[3]) : "");
+          what = fmt::format("create the room \"{}\"", Text(a[1]));
+        } else if (op == "join" && (a.size() == 2 || a.size() == 3)) {
+          ok = s.JoinRoom(Text(a[1]), a.size() == 3 ? Text(a[2]) : "");
+          what = fmt::format("join the room \"{}\"", Text(a[1]));
+        } else if (op == "load" && a.size() == 2) {
           // Checked here, so that a bad name never reaches the room and every member's log.
           SceneManager* scenes = SceneManager::Of(world);
           if (!scenes) throw Console::Error{"This world has no scenes."};
@@ -207,16 +220,27 @@ void RegisterWorldCommands(Console& console, World& world) {
           if (!s.LoadLevel(*level, [&failure](const auto& f) { failure = f; }) || failure)
             throw Console::Error{fmt::format("The level \"{}\" did not load: {}", *level,
                                              failure.value_or("this world has no level loader."))};
-        } else if (op == "leave") ok = s.LeaveRoom();
-        else if (op == "disconnect") s.Disconnect();
-        else if (op != "status") throw Console::Error{fmt::format("Usage: {}", kNetUsage)};
-        if (!ok) throw Console::Error{fmt::format("The network service cannot {} now ({}).", op, StateName(s.state()))};
+        } else if (op == "leave" && a.size() == 1) ok = s.LeaveRoom();
+        else if (op == "disconnect" && a.size() == 1) s.Disconnect();
+        else if (op != "status" || a.size() != 1) throw Console::Error{fmt::format("Usage: {}", kNetUsage)};
+        if (!ok && s.failures() == failuresBefore)
+          throw Console::Error{fmt::format("The network service cannot {} now ({}).", op, StateName(s.state()))};
+        // The server's answer, or its silence, decides.
+        const double deadline = world.time().unscaledTime + kNetAnswerSeconds;
+        while (Waiting(s.state()) && world.time().unscaledTime < deadline) console.Step();
+        if (s.failures() != failuresBefore)
+          throw Console::Error{fmt::format("Could not {}: {}", what, s.lastError())};
+        if (Waiting(s.state()))
+          throw Console::Error{fmt::format("The server gave no answer in {:.0f} s ({}).", kNetAnswerSeconds,
+                                           StateName(s.state()))};
         json members = json::array();
         for (const auto& m : s.members()) members.push_back({{"actor", m.actor}, {"nickName", m.nickName}});
-        json answer{{"state", StateName(s.state())}, {"offline", s.offlineMode()}, {"members", members}};
+        json answer{{"state", StateName(s.state())}, {"offline", s.offlineMode()}, {"members", members},
+                    {"nickName", s.nickName()}};
+        if (!s.lastError().empty()) answer["lastError"] = s.lastError();
         if (const net::Room* room = s.currentRoom())
           answer["room"] = {{"name", room->name}, {"master", s.masterActor()}, {"localActor", s.localActor()},
-                            {"level", room->level}};
+                            {"level", room->level}, {"private", room->isPrivate}};
         return answer;
       });
 }

@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   if (host) {
     bl::server::RoomServerConfig config;
     config.port = hostPort;
+    config.dataDir = *options.profileDir / "server";
     try {
       roomServer = std::make_unique<bl::server::RoomServer>(config);
     } catch (const bl::server::RoomServerError& e) {
@@ -196,6 +197,9 @@ int main(int argc, char** argv) {
     runner.Run(script.empty() ? nullptr : &in, script.empty(), std::cout);
     return 0;
   }
-  session->Run(script.empty() ? std::cin : in, std::cout);
+  if (script.empty())
+    session->RunLive(0, std::cout);  // standard input, the world stepping between lines while online
+  else
+    session->Run(in, std::cout);
   return 0;
 }

@@ -21,6 +21,15 @@ void OfflineCheck::DeclareMethods(MethodRegistrar<OfflineCheck>& m) {
 
 void OfflineCheck::Awake() {
   if (Label* text = loadingText.get()) loadingMessage_ = text->text;
+  if (auto* s = net::NetworkService::Of(world())) failuresSeen_ = s->failures();
+}
+
+void OfflineCheck::Update() {
+  auto* s = net::NetworkService::Of(world());
+  if (!s || s->failures() == failuresSeen_) return;
+  failuresSeen_ = s->failures();
+  // Only the panel has room for it today; with the panel down the menu is in charge.
+  if (SceneObject* panel = loadingPanel.get(); panel && panel->activeSelf()) ShowFailure(s->lastError());
 }
 
 void OfflineCheck::ConnectOffline() {
@@ -53,10 +62,15 @@ void OfflineCheck::LoadSceneByName(const std::string& levelName) {
 
 void OfflineCheck::LoadFailed(const std::string& levelName, const std::string& reason) {
   log::Error("OfflineCheck on \"{}\" cannot load the level \"{}\": {}", gameObject().path(), levelName, reason);
+  ShowFailure(fmt::format("\"{}\" could not load: {}", levelName, reason));
+}
+
+void OfflineCheck::ShowFailure(const std::string& why) {
   // The menu must not sit behind a loading panel that nothing will take down: the panel says
   // why for a moment, then goes.
   if (Label* text = loadingText.get()) {
-    text->text = fmt::format("\"{}\" could not load: {}", levelName, reason);
+    text->text = why;
+    CancelInvoke("DeactivateLoadingPanel");
     Invoke("DeactivateLoadingPanel", failureShowTime);
   } else {
     DeactivateLoadingPanel();

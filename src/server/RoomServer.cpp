@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -32,6 +33,19 @@ std::string AddressOf(const ENetAddress& address) {
   return fmt::format("{}:{}", ip, address.port);
 }
 
+// ENet's intercept hook carries no pointer of ours; the thread that polls a server names it.
+thread_local RoomServer* tPolling = nullptr;
+struct Polling {
+  explicit Polling(RoomServer* server) : previous(std::exchange(tPolling, server)) {}
+  ~Polling() { tPolling = previous; }
+  RoomServer* previous;
+};
+
+uint64_t DroppedBeforeEnet(const DatagramCounts& d) {
+  return d.tooShort + d.stray + d.badRequests + d.refusedRequests + d.handshakesDropped;
+}
+uint64_t DroppedAfterEnet(const RoomServerStats& s) { return s.malformed + s.wrongChannel + s.throttled; }
+
 std::string Join(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
@@ -39,7 +53,8 @@ std::string Join(const std::vector<std::string>& items) {
 }
 }  // namespace
 
-RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), start_(std::chrono::steady_clock::now()) {
+RoomServer::RoomServer(RoomServerConfig config)
+    : config_(std::move(config)), start_(std::chrono::steady_clock::now()), turnEnded_(start_), load_(config_.load) {
   const size_t maxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID - kSpareSlots;
   if (config_.maxClients < 1 || config_.maxClients > maxPeers)
     throw RoomServerError(fmt::format("The server takes from 1 to {} clients, not {}.", maxPeers, config_.maxClients));
@@ -48,7 +63,15 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
       config_.byteBurst < static_cast<double>(net::limits::kMessage))
     throw RoomServerError(fmt::format(
         "The per-connection budget must allow at least one message and {} bytes at a time.", net::limits::kMessage));
+  if (!(config_.load.busyShare > 0 && config_.load.busyShare <= 1))
+    throw RoomServerError(fmt::format("The server is busy from a share of its time above 0 and at most 1, not {}.",
+                                      config_.load.busyShare));
   if (!net::EnsureEnet()) throw RoomServerError("ENet could not be initialised.");
+  if (!config_.dataDir.empty()) {
+    std::string error;
+    config_.rooms.keys = net::ServerKeys::LoadOrCreate(config_.dataDir / kKeyFile, error);
+    if (!config_.rooms.keys) throw RoomServerError(error);
+  }
 
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, config_.bindAddress.c_str()) != 0)
@@ -70,6 +93,8 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
   enet_->maximumWaitingData = 2 * net::limits::kMessage;
   ENetAddress bound{};
   port_ = enet_socket_get_address(enet_->socket, &bound) == 0 ? bound.port : config_.port;
+  filter_ = std::make_unique<DatagramFilter>(config_.datagrams, enet_->peerCount);
+  enet_->intercept = &RoomServer::Intercept;
 
   host_ = std::make_unique<net::RoomHost>(
       config_.rooms, [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m) { Broadcast(ids, m); },
@@ -81,6 +106,12 @@ RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), st
 }
 
 RoomServer::~RoomServer() { Shutdown(0ms); }
+
+int RoomServer::Intercept(ENetHost* host, ENetEvent*) {
+  RoomServer* server = tPolling;
+  if (!server || server->enet_ != host) return 0;
+  return server->filter_->Drop(*host, server->Now()) ? 1 : 0;
+}
 
 double RoomServer::Now() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -119,9 +150,21 @@ void RoomServer::Poll(std::chrono::milliseconds wait) {
   const auto since = std::chrono::steady_clock::now() - lastTurn_;
   const auto pace = kPacingPerPeer * static_cast<int64_t>(connections_.size());
   if (since < pace) std::this_thread::sleep_for(pace - since);
-  lastTurn_ = std::chrono::steady_clock::now();
+  const auto begun = std::chrono::steady_clock::now();
+  lastTurn_ = begun;
+  Polling polling(this);
   ENetEvent e;
-  int got = enet_host_service(enet_, &e, static_cast<enet_uint32>(std::max<int64_t>(0, wait.count())));
+  int got = enet_host_service(enet_, &e, 0);
+  // The wait for traffic is ENet's own, done here so that the load leaves it out.
+  std::chrono::steady_clock::duration waited{};
+  if (got == 0 && wait.count() > 0) {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+    const auto waitFrom = std::chrono::steady_clock::now();
+    if (enet_socket_wait(enet_->socket, &condition, static_cast<enet_uint32>(wait.count())) == 0 &&
+        (condition & ENET_SOCKET_WAIT_RECEIVE))
+      got = enet_host_service(enet_, &e, 0);
+    waited = std::chrono::steady_clock::now() - waitFrom;
+  }
   // What that read queued is taken without touching the socket again.
   for (size_t handled = 0; got > 0;) {
     Handle(e);
@@ -141,7 +184,28 @@ void RoomServer::Poll(std::chrono::milliseconds wait) {
   }
   // No flush here: what this turn queued goes out as the next turn's service begins, which
   // sends before it reads, and that saves one walk of every peer per turn.
+  const auto ended = std::chrono::steady_clock::now();
+  NoteTurn(ended - begun - waited, ended);
   Publish();
+}
+
+void RoomServer::NoteTurn(std::chrono::steady_clock::duration work, std::chrono::steady_clock::time_point end) {
+  const double workSeconds = std::chrono::duration<double>(work).count();
+  const double wall = std::chrono::duration<double>(end - turnEnded_).count();
+  turnEnded_ = end;
+  ++stats_.turns;
+  stats_.workSeconds += workSeconds;
+  if (!load_.Turn(workSeconds, wall)) return;
+  host_->SetBusy(load_.busy());
+  const LoadMeterConfig& c = load_.config();
+  if (load_.busy())
+    log::Warn(
+        "The server is busy: its thread works {:.0f}% of the time (busy from {:.0f}%). New connections and rooms are "
+        "refused until it is below {:.0f}%.",
+        100 * load_.share(), 100 * c.busyShare, 100 * (c.busyShare - c.calmMargin));
+  else
+    log::Info("The server is no longer busy ({:.0f}% of the time at work); it takes new connections and rooms again.",
+              100 * load_.share());
 }
 
 void RoomServer::Handle(ENetEvent& e) {
@@ -179,6 +243,7 @@ void RoomServer::OnConnect(ENetPeer* peer) {
   c.bytes = {config_.byteBurst, now};
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
   enet_peer_timeout(peer, 0, config_.peerTimeoutMinimumMs, config_.peerTimeoutMaximumMs);
+  filter_->Finished(peer->address);
   Connection& ref = connections_.emplace(id, std::move(c)).first->second;
   ++open_;
   if (open_ > config_.maxClients) {
@@ -188,7 +253,9 @@ void RoomServer::OnConnect(ENetPeer* peer) {
     return;
   }
   ref.inRoomHost = true;
-  host_->OnConnect(id);
+  char ip[64] = "?";
+  enet_address_get_host_ip(&peer->address, ip, sizeof ip);
+  host_->OnConnect(id, ip);
   log::Info("Connection {} from {}.", id, ref.address);
 }
 
@@ -249,7 +316,7 @@ void RoomServer::OnReceive(Connection& c, uint8_t channel, std::span<const uint8
   }
   if (channel != net::kReliableChannel && !net::IsUnreliable(decoded_)) {
     // Out of order with the rest, it would break the room's rules.
-    ++stats_.malformed;
+    ++stats_.wrongChannel;
     log::Debug("Connection {}: a {} message came on the unreliable channel and was dropped.", c.id,
                net::MessageName(decoded_));
     return;
@@ -335,8 +402,11 @@ size_t RoomServer::QueuedBytes(const Connection& c) const {
 }
 
 void RoomServer::Housekeeping(double now) {
+  stats_.handshakes = filter_->Housekeeping(*enet_, now);
+  size_t withoutHello = 0;
   for (auto it = connections_.begin(); it != connections_.end();) {
     Connection& c = it->second;
+    withoutHello += !c.closing && !c.greeted;
     if (c.closing) {
       if (now > c.closeDeadline) {
         c.peer->data = nullptr;
@@ -360,6 +430,30 @@ void RoomServer::Housekeeping(double now) {
     }
     ++it;
   }
+  stats_.withoutHello = withoutHello;
+  filter_->SetWithoutHello(withoutHello);
+  stats_.datagrams = filter_->counts();
+  ReportDrops(now);
+}
+
+// A flood would fill the log line by line; one warning a second says what it needs to.
+void RoomServer::ReportDrops(double now) {
+  const RoomServerStats& p = lastDropReport_;
+  const DatagramCounts &d = stats_.datagrams, &q = p.datagrams;
+  const uint64_t before = DroppedBeforeEnet(d) - DroppedBeforeEnet(q);
+  const uint64_t after = DroppedAfterEnet(stats_) - DroppedAfterEnet(p);
+  if (now < nextDropReport_ || before + after == 0) return;
+  log::Warn(
+      "In {:.1f} s, {} datagrams were dropped before ENet ({} short, {} stray, {} bad connection requests, {} "
+      "connection requests over a limit, {} unfinished handshakes) and {} messages after it ({} malformed, {} on the "
+      "wrong channel, {} over budget).{}",
+      now - lastDropReportAt_, before, d.tooShort - q.tooShort, d.stray - q.stray, d.badRequests - q.badRequests,
+      d.refusedRequests - q.refusedRequests, d.handshakesDropped - q.handshakesDropped, after,
+      stats_.malformed - p.malformed, stats_.wrongChannel - p.wrongChannel, stats_.throttled - p.throttled,
+      before ? fmt::format(" The last dropped datagram came from {}.", AddressOf(filter_->lastDropped())) : "");
+  lastDropReport_ = stats_;
+  lastDropReportAt_ = now;
+  nextDropReport_ = now + config_.burstLogSeconds;
 }
 
 // ---- status and shutdown --------------------------------------------------------------------
@@ -372,11 +466,18 @@ void RoomServer::Status(double now) {
   uint64_t cutOff =
       (s.cutOffFlooding - p.cutOffFlooding) + (s.cutOffSlow - p.cutOffSlow) + (s.cutOffSilent - p.cutOffSilent);
   log::Info(
-      "clients: {}, rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | dropped: {} malformed, {} over budget | "
-      "cut off: {}, lost: {}",
-      s.clients, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
-      static_cast<double>(s.messagesOut - p.messagesOut) / span, s.malformed - p.malformed, s.throttled - p.throttled,
-      cutOff, s.timedOut - p.timedOut);
+      "clients: {} ({} without hello), rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | handshakes: {} open, {} "
+      "dropped | before ENet: {} short, {} stray, {} bad requests, {} requests over a limit | dropped: {} malformed, "
+      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy",
+      s.clients, s.withoutHello, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
+      static_cast<double>(s.messagesOut - p.messagesOut) / span, s.handshakes,
+      s.datagrams.handshakesDropped - p.datagrams.handshakesDropped, s.datagrams.tooShort - p.datagrams.tooShort,
+      s.datagrams.stray - p.datagrams.stray, s.datagrams.badRequests - p.datagrams.badRequests,
+      s.datagrams.refusedRequests - p.datagrams.refusedRequests, s.malformed - p.malformed,
+      s.wrongChannel - p.wrongChannel, s.throttled - p.throttled, cutOff, s.timedOut - p.timedOut, 100 * s.load,
+      s.busy ? " (busy)" : "",
+      s.turns > p.turns ? 1e3 * (s.workSeconds - p.workSeconds) / static_cast<double>(s.turns - p.turns) : 0.0,
+      s.refusedBusy - p.refusedBusy);
   lastStatus_ = s;
   lastStatusAt_ = now;
 }
@@ -386,6 +487,9 @@ void RoomServer::Publish() {
   stats_.clients = open_;
   stats_.rooms = h.rooms;
   stats_.refused = h.refused;
+  stats_.refusedBusy = h.refusedBusy;
+  stats_.load = load_.share();
+  stats_.busy = load_.busy();
   std::lock_guard lock(publishedMutex_);
   published_ = stats_;
 }
@@ -413,6 +517,7 @@ void RoomServer::Shutdown(std::chrono::milliseconds grace) {
       host_->OnDisconnect(c.id);
     }
   enet_host_flush(enet_);
+  Polling polling(this);
   auto end = std::chrono::steady_clock::now() + grace;
   while (!connections_.empty() && std::chrono::steady_clock::now() < end) {
     ENetEvent e;

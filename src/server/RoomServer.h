@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -18,10 +19,8 @@
 #include "platform/net/Messages.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/RoomHost.h"
-
-struct _ENetHost;
-struct _ENetPeer;
-struct _ENetEvent;
+#include "server/DatagramFilter.h"
+#include "server/LoadMeter.h"
 
 namespace bl::server {
 
@@ -30,6 +29,9 @@ struct RoomServerConfig {
   uint16_t port = net::kDefaultPort;  // 0: any free port; port() tells which
   size_t maxClients = 512;
   net::RoomHostConfig rooms{};
+  // Holds the key pair that passwords are sealed to (kKeyFile), made at the first start. Empty:
+  // a new pair in memory for each run (tests).
+  std::filesystem::path dataDir;
 
   // Per connection. Meant to stop floods, not players: a client that needs more is broken.
   double messagesPerSecond = 200;
@@ -37,7 +39,10 @@ struct RoomServerConfig {
   double bytesPerSecond = 128 * 1024;
   double byteBurst = static_cast<double>(net::limits::kMessage);  // one message of the largest size
   double floodCutoffSeconds = 3;  // dropping that long without a one-second pause cuts it off
-  double helloTimeoutSeconds = 10;
+  double helloTimeoutSeconds = 5;  // connections without a hello hold a share of the slots
+  DatagramFilterConfig datagrams{};  // connection requests and what ENet would drop unseen
+  double burstLogSeconds = 1;        // at most one warning about dropped traffic this often
+  LoadMeterConfig load{};            // above its share newcomers hear "The server is busy; ..."
   size_t maxQueuedBytes = 1024 * 1024;  // sent but not yet through to the client
 
   // ENet's peer timeout: unanswered traffic for this long and the peer is gone.
@@ -54,7 +59,8 @@ struct RoomServerStats {
   uint64_t connections = 0;  // accepted
   uint64_t messagesIn = 0;   // handed to the room logic
   uint64_t messagesOut = 0;  // one per recipient
-  uint64_t malformed = 0;    // refused by the decoder, oversized or on the wrong channel
+  uint64_t malformed = 0;    // refused by the decoder or oversized
+  uint64_t wrongChannel = 0; // a reliable message on the unreliable channel
   uint64_t throttled = 0;    // over a connection's budget
   uint64_t refused = 0;      // well-formed but not allowed (the room logic's count)
   uint64_t unsendable = 0;   // messages the encoder refused; nobody got them
@@ -63,7 +69,17 @@ struct RoomServerStats {
   uint64_t cutOffSilent = 0;  // no hello in time
   uint64_t turnedAwayFull = 0;
   uint64_t timedOut = 0;  // gone without a goodbye
+  size_t handshakes = 0;    // ENet handshakes started and not finished
+  size_t withoutHello = 0;  // connected, no hello yet
+  double load = 0;           // the smoothed share of the thread's time spent working
+  bool busy = false;         // refusing hellos and new rooms
+  uint64_t refusedBusy = 0;  // hellos and new rooms refused while busy
+  uint64_t turns = 0;
+  double workSeconds = 0;    // of all turns together
+  DatagramCounts datagrams;  // dropped before ENet saw them
 };
+
+inline constexpr std::string_view kKeyFile = "server-key";
 
 class RoomServerError : public std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -137,6 +153,9 @@ class RoomServer {
   void Housekeeping(double now);
   size_t QueuedBytes(const Connection& c) const;
   void Status(double now);
+  void ReportDrops(double now);
+  void NoteTurn(std::chrono::steady_clock::duration work, std::chrono::steady_clock::time_point end);
+  static int Intercept(ENetHost* host, ENetEvent* event);
   void Publish();
   Connection* Find(net::ConnectionId id);
   Connection* Find(_ENetPeer* peer);
@@ -145,8 +164,11 @@ class RoomServer {
   _ENetHost* enet_ = nullptr;
   uint16_t port_ = 0;
   std::unique_ptr<net::RoomHost> host_;
+  std::unique_ptr<DatagramFilter> filter_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastTurn_{};  // when Poll last read the socket
+  std::chrono::steady_clock::time_point turnEnded_{};
+  LoadMeter load_;
   std::atomic<bool> stop_{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "Stop() must be safe in a signal handler");
 
@@ -165,6 +187,9 @@ class RoomServer {
   double lastStatusAt_ = 0;
   double nextStatus_ = 0;
   double nextHousekeeping_ = 0;
+  RoomServerStats lastDropReport_;
+  double lastDropReportAt_ = 0;
+  double nextDropReport_ = 0;
   mutable std::mutex publishedMutex_;
   RoomServerStats published_;
 };

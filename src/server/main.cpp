@@ -8,6 +8,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/net/NetTypes.h"
+#include "platform/store/SettingsStore.h"
 #include "server/RoomServer.h"
 
 namespace {
@@ -45,8 +46,26 @@ int main(int argc, char** argv) {
   cli.add_option("--max-clients", config.maxClients, "Connections at once; more are turned away politely.")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{4000}));
+  double connectRate = config.datagrams.requestsPerSecond;
+  cli.add_option("--connect-rate", connectRate,
+                 "New connection requests a second from everybody together (each source has its own limit too).")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 100000.0));
+  double busyAt = 100 * config.load.busyShare;
+  cli.add_option("--busy-at", busyAt,
+                 "Percent of the server thread's time at work from which new connections and rooms are refused.")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 100.0));
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
-  CLI11_PARSE(cli, argc, argv);
+  std::string dataDir;
+  cli.add_option("--data-dir", dataDir,
+                 "Folder of the server's key pair (default $XDG_DATA_HOME/breachline/server); made at the first start.");
+  // Every bad option exits with 2, whatever CLI11 would say; --help with 0.
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
 
   auto level = bl::log::ParseLevel(logLevel);
   if (!level) {
@@ -66,6 +85,15 @@ int main(int argc, char** argv) {
     }
   }
   config.rooms.regions = regions;
+  config.load.busyShare = busyAt / 100;
+  // A second's worth may come at once: a server that restarts takes its players back in a burst.
+  config.datagrams.requestsPerSecond = config.datagrams.requestBurst = connectRate;
+  try {
+    config.dataDir = dataDir.empty() ? bl::ResolveDataDir() / "server" : bl::ResolveDataDir(dataDir);
+  } catch (const bl::SettingsPathError& e) {
+    std::cerr << "--data-dir: " << e.what() << ".\n";
+    return 2;
+  }
   bl::log::SetLevel(*level);
   bl::log::Logger().set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");  // operators want times
 

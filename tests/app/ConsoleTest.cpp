@@ -31,6 +31,26 @@ class Lamp : public Component {
   glm::vec3 tint{1};
 };
 
+// A lamp of its own kind: its Dim hides the base's, and it adds a call of its own.
+class Sconce : public Lamp {
+  BL_COMPONENT(Sconce, Lamp)
+ public:
+  static void DeclareMethods(MethodRegistrar<Sconce>& m) {
+    m.RemoteCall("Dim", &Sconce::DimTo);
+    m.RemoteCall("FlickerNetwork", &Sconce::FlickerNetwork);
+  }
+  void DimTo(int32_t step) { level = static_cast<float>(step) / 10; }
+  void FlickerNetwork(glm::quat, glm::vec3) {}
+};
+
+// Buttons only: nothing the network can reach.
+class WallSwitch : public Component {
+  BL_COMPONENT(WallSwitch, Component)
+ public:
+  static void DeclareMethods(MethodRegistrar<WallSwitch>& m) { m.Button("Flip", &WallSwitch::Flip); }
+  void Flip() {}
+};
+
 struct ConsoleFixture : ::testing::Test {
   World world;
   Console console{world};
@@ -50,6 +70,27 @@ TEST_F(ConsoleFixture, DrivesTheWorld) {
   EXPECT_EQ(dump["components"][0]["fields"]["level"], 0.25);
   EXPECT_EQ(Run("objects")["result"], nlohmann::json::array({"Room", "Room/Lamp"}));
   EXPECT_EQ(Run("timescale 0")["result"]["timeScale"], 0.0);
+}
+
+TEST_F(ConsoleFixture, RpcsListsTheRemoteCallReceiversOfEachClass) {
+  // As the game registers its classes at start.
+  ComponentRegistry& registry = ComponentRegistry::Global();
+  registry.Register<Lamp>();
+  registry.Register<Sconce>();
+  registry.Register<WallSwitch>();
+  EXPECT_EQ(Run("rpcs Lamp")["result"], nlohmann::json({{"Lamp", {"Dim(float, vector)"}}}));
+  // The class's own Dim hides its base's; buttons are never listed.
+  EXPECT_EQ(Run("rpcs Sconce")["result"],
+            nlohmann::json({{"Sconce", {"Dim(int)", "FlickerNetwork(rotation, vector)"}}}));
+  EXPECT_EQ(Run("rpcs WallSwitch")["result"], nlohmann::json({{"WallSwitch", nlohmann::json::array()}}));
+  nlohmann::json all = Run("rpcs")["result"];
+  EXPECT_EQ(all["Lamp"], nlohmann::json({"Dim(float, vector)"}));
+  EXPECT_EQ(all["Sconce"].size(), 2u);
+  EXPECT_FALSE(all.contains("WallSwitch"));  // a class with none is left out of the whole list
+  nlohmann::json unknown = Run("rpcs Chandelier");
+  EXPECT_EQ(unknown["ok"], false);
+  EXPECT_EQ(unknown["error"], "There is no component class \"Chandelier\".");
+  EXPECT_EQ(Run("rpcs Lamp Sconce")["ok"], false);
 }
 
 TEST_F(ConsoleFixture, BadLinesGetAnErrorAndNothingBreaks) {

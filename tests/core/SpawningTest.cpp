@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/MatchManager.h"
 #include "core/RemoteCalls.h"
@@ -10,6 +11,7 @@
 #include "core/SpawnManager.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/net/NetworkView.h"
+#include "platform/net/RoomHost.h"
 #include "platform/net/NetFixtures.h"
 #include "platform/ui/Label.h"
 #include "support/LogCapture.h"
@@ -189,6 +191,84 @@ TEST(Spawning, ALevelThatDoesNotLoadSaysWhyOnTheLoadingPanelThenFreesTheMenu) {
     for (int f = 0; f < 12; ++f) world.Step(1.f / 60.f);
     EXPECT_FALSE(panel.activeSelf());
   }
+}
+
+// The menu's loading panel with its label and the component that drives it, on a client of the hub.
+struct MenuClient {
+  explicit MenuClient(net::Hub& hub) : world(hub.AddClient()), service(net::Hub::ServiceOf(world)) {
+    World::AwakeGuard guard(world);  // the fields are set before it wakes, as a scene sets them
+    panel = &world.CreateObject("LoadingPanel");
+    text = &world.CreateObject("LoadingText", panel).AddComponent<Label>();
+    text->text = "LOADING";
+    panel->SetActive(false);
+    check = &world.CreateObject("OfflineCheck").AddComponent<OfflineCheck>();
+    check->loadingPanel = *panel;
+    check->loadingText = *text;
+  }
+  World& world;
+  net::NetworkService& service;
+  SceneObject* panel;
+  Label* text;
+  OfflineCheck* check;
+};
+
+TEST(Spawning, WhyTheServiceRefusedOrDroppedThisClientShowsOnTheLoadingPanel) {
+  struct Case {
+    const char* what;
+    std::function<void(net::Hub&, MenuClient&)> before;  // with the panel down
+    std::function<void(net::Hub&, MenuClient&)> fail;    // with the panel up
+    std::string why;
+  };
+  auto connect = [](net::Hub& hub, MenuClient& c) {
+    c.service.Connect("1.0", "local");
+    hub.Step(2);
+  };
+  const std::vector<Case> cases = {
+      {"a busy server", [](net::Hub& hub, MenuClient&) { hub.host().SetBusy(true); },
+       [](net::Hub&, MenuClient& c) { c.service.Connect("1.0", "local"); }, std::string(net::kServerBusy)},
+      {"a region the server does not serve", {}, [](net::Hub&, MenuClient& c) { c.service.Connect("1.0", "mars"); },
+       "This server does not serve the region \"mars\"."},
+      {"a taken room name",
+       [&](net::Hub& hub, MenuClient& c) {
+         connect(hub, c);
+         World& other = hub.AddClient();
+         net::Hub::ServiceOf(other).Connect("1.0", "local");
+         hub.Step(2);
+         net::Hub::ServiceOf(other).CreateRoom("Alpha", {});
+         hub.Step(2);
+       },
+       [](net::Hub&, MenuClient& c) { c.service.CreateRoom("Alpha", {}); },
+       "A room named \"Alpha\" exists already."},
+      {"a lost connection", connect, [](net::Hub& hub, MenuClient& c) { hub.Drop(c.world); },
+       "The connection to the server was lost."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    net::Hub hub;
+    MenuClient c(hub);
+    if (k.before) k.before(hub, c);
+    c.check->ActivateLoadingPanel();
+    k.fail(hub, c);
+    hub.Step(3);
+    EXPECT_EQ(c.service.lastError(), k.why);
+    EXPECT_EQ(c.text->text, k.why);
+    for (float t = 0.f; t < c.check->failureShowTime - 0.1f; t += 1.f / 60.f) hub.Step(1);
+    EXPECT_TRUE(c.panel->activeSelf());
+    hub.Step(12);
+    EXPECT_FALSE(c.panel->activeSelf());
+  }
+}
+
+TEST(Spawning, AFailureWithTheLoadingPanelDownIsNotShownWhenItComesUp) {
+  net::Hub hub;
+  MenuClient c(hub);
+  c.service.Connect("1.0", "mars");
+  hub.Step(3);
+  ASSERT_FALSE(c.service.lastError().empty());
+  c.check->ActivateLoadingPanel();
+  hub.Step(3);
+  EXPECT_EQ(c.text->text, "LOADING");
+  EXPECT_TRUE(c.panel->activeSelf());
 }
 
 }  // namespace

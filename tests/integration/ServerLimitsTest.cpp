@@ -1,11 +1,10 @@
 // What the server does at its edges: bad packets, floods, silent and vanished peers, a full
 // house, shutdown, and the room password.
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
+#include "integration/LogText.h"
 #include "integration/LoopbackFixture.h"
 #include "platform/engine/Log.h"
 
@@ -13,25 +12,6 @@ namespace bl::test {
 namespace {
 
 constexpr int32_t kSceneView = 7;
-
-// Everything the game logs while it lives, at every level, and nothing on the terminal.
-class LogCapture {
- public:
-  LogCapture() : usual_(log::Logger().sinks()), level_(log::GetLevel()) {
-    log::Logger().sinks() = {std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)};
-    log::SetLevel(log::Level::Trace);
-  }
-  ~LogCapture() {
-    log::SetLevel(level_);
-    log::Logger().sinks() = usual_;
-  }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::vector<spdlog::sink_ptr> usual_;
-  log::Level level_;
-};
 
 std::vector<uint8_t> Bytes(const net::ClientMessage& m) { return net::Encode(m); }
 
@@ -62,13 +42,15 @@ TEST_F(Loopback, MalformedPacketsAreCountedAndDroppedAndTheSenderCarriesOn) {
   for (const Case& k : cases) {
     raw.SendBytes(k.bytes, k.channel, k.channel == net::kReliableChannel);
     ++expected;
-    EXPECT_TRUE(PumpUntil([&] { return server().stats().malformed == expected; })) << k.what;
+    EXPECT_TRUE(PumpUntil([&] { return server().stats().malformed + server().stats().wrongChannel == expected; }))
+        << k.what;
   }
   EXPECT_EQ(server().stats().messagesIn, 0u);
   raw.Send(hello);
   ASSERT_TRUE(PumpUntil([&] { return raw.Count<net::Welcome>() == 1; }));
   EXPECT_FALSE(raw.disconnected);
-  EXPECT_EQ(server().stats().malformed, cases.size());
+  EXPECT_EQ(server().stats().malformed, cases.size() - 1);
+  EXPECT_EQ(server().stats().wrongChannel, 1u);
 }
 
 struct Flood : Loopback {
@@ -97,7 +79,7 @@ TEST_F(Flood, AFloodingClientIsCutOffWhileItsRoomMatesPlayOn) {
     for (Counter* c : counters) c->log.clear();
     const uint64_t cutBefore = server().stats().cutOffFlooding;
     RawClient& flooder = GreetedRaw();
-    flooder.Send(net::JoinRoom{"Alpha", ""});
+    flooder.Send(net::JoinRoom{"Alpha", {}});
     ASSERT_TRUE(PumpUntil([&] { return flooder.Count<net::RoomJoined>() == 1; }));
     const int32_t flooderActor = flooder.Last<net::RoomJoined>()->localActor;
 
@@ -146,7 +128,7 @@ TEST_F(Loopback, AClientThatStopsReadingIsCutOffWhenItFallsTooFarBehind) {
   FillRoom(2);
   Counter& sender = AddSceneCounter(world(0), kSceneView);
   RawClient& slow = GreetedRaw();
-  slow.Send(net::JoinRoom{"Alpha", ""});
+  slow.Send(net::JoinRoom{"Alpha", {}});
   ASSERT_TRUE(PumpUntil([&] { return slow.Count<net::RoomJoined>() == 1; }));
   slow.paused = true;
   for (int32_t n = 0; n < 300; ++n) {
@@ -178,7 +160,7 @@ TEST_F(Loopback, AnOversizedMessageNeverReachesTheRoom) {
   FillRoom(1);
   Counter& counter = AddSceneCounter(world(0), kSceneView);
   RawClient& big = GreetedRaw();
-  big.Send(net::JoinRoom{"Alpha", ""});
+  big.Send(net::JoinRoom{"Alpha", {}});
   ASSERT_TRUE(PumpUntil([&] { return big.Count<net::RoomJoined>() == 1; }));
   const uint64_t in = server().stats().messagesIn;
   std::vector<uint8_t> huge = Bytes(net::RemoteCall{kSceneView, "AddNetwork", net::RpcTarget::Others, 0, {int32_t{1}}});
@@ -267,7 +249,7 @@ TEST_F(Loopback, AnUnreachableServerIsReportedToThePlayer) {
 }
 
 TEST_F(Loopback, ThePasswordIsNeverListedRelayedOrLogged) {
-  auto logged = std::make_unique<LogCapture>();
+  auto logged = std::make_unique<LogText>();
   World& browser = Connected("Browser");
   World& maker = Connected("Maker");
   World& joiner = Connected("Joiner");
@@ -292,7 +274,7 @@ TEST_F(Loopback, ThePasswordIsNeverListedRelayedOrLogged) {
 }
 
 TEST_F(Loopback, TheStatusLineCountsClientsRoomsTrafficAndDrops) {
-  LogCapture logged;
+  LogText logged;
   auto config = TestServerConfig();
   config.statusIntervalSeconds = 0.2;
   StartServer(config);
@@ -300,12 +282,12 @@ TEST_F(Loopback, TheStatusLineCountsClientsRoomsTrafficAndDrops) {
   AddRaw().SendBytes(std::vector<uint8_t>{250});
   ASSERT_TRUE(PumpUntil([&] { return server().stats().malformed == 1; }));
   // The one line of the interval in which the bad packet came.
-  const std::string drops = "| dropped: 1 malformed, 0 over budget | cut off: 0, lost: 0";
+  const std::string drops = "| dropped: 1 malformed, 0 wrong channel, 0 over budget | cut off: 0, lost: 0";
   ASSERT_TRUE(PumpUntil([&] { return logged.text().find(drops) != std::string::npos; }, 1s)) << logged.text();
   const std::string text = logged.text();
   const size_t end = text.find(drops);
   const std::string line = text.substr(text.rfind('\n', end) + 1, end - text.rfind('\n', end));
-  EXPECT_NE(line.find("clients: 3, rooms: 1 | in: "), std::string::npos) << line;
+  EXPECT_NE(line.find("clients: 3 (1 without hello), rooms: 1 | in: "), std::string::npos) << line;
 }
 
 }  // namespace

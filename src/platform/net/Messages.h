@@ -14,7 +14,8 @@ namespace bl::net {
 
 // The variant orders below are the wire format: add new messages at the end only, and keep
 // Hello first with `protocol` as its first field, so that any version can refuse any other.
-constexpr uint16_t kProtocolVersion = 1;
+// 2: passwords travel sealed to the server's key (PasswordSeal.h), which Welcome hands out.
+constexpr uint16_t kProtocolVersion = 2;
 
 // ---- client to server -------------------------------------------------------------------
 
@@ -31,15 +32,16 @@ struct JoinLobby {
 struct LeaveLobby {
   bool operator==(const LeaveLobby&) const = default;
 };
+// Passwords go sealed to the key and challenge of Welcome; empty: none (a public room).
 struct CreateRoom {
   std::string name;
   RoomOptions options;
-  std::string password;  // empty: a public room
+  std::vector<uint8_t> sealedPassword;
   bool operator==(const CreateRoom&) const = default;
 };
 struct JoinRoom {
   std::string name;
-  std::string password;
+  std::vector<uint8_t> sealedPassword;
   bool operator==(const JoinRoom&) const = default;
 };
 struct LeaveRoom {
@@ -113,6 +115,8 @@ using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, Joi
 
 struct Welcome {
   std::string region;
+  std::vector<uint8_t> publicKey;  // the server's, for sealing passwords
+  std::vector<uint8_t> challenge;  // this connection's, sealed with them
   bool operator==(const Welcome&) const = default;
 };
 // The connection is refused or closed; the reason is a sentence for the player.

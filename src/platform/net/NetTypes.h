@@ -30,6 +30,9 @@ constexpr size_t kStatePayload = 512;    // bytes of one state stream update
 constexpr size_t kViewIds = 1024;        // view ids in one destroy notice
 constexpr size_t kMessage = 256 * 1024;  // bytes of one encoded message (a room of 16 full members fits)
 constexpr size_t kRoomsPerReport = 64;   // a long room list goes out in several reports
+constexpr size_t kServerKey = 32;        // the server's public key
+constexpr size_t kChallenge = 16;        // a connection's challenge
+constexpr size_t kSealedPassword = 48 + kChallenge + kName;  // the sealed box's overhead, challenge, password
 }  // namespace limits
 
 // Created objects take view ids from their owner's range; ids below the first range are the

@@ -5,6 +5,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/TemplateLibrary.h"
 #include "platform/net/NetworkView.h"
+#include "platform/net/PasswordSeal.h"
 #include "platform/net/WireCodec.h"
 
 namespace bl::net {
@@ -12,6 +13,7 @@ namespace bl::net {
 namespace {
 constexpr std::string_view kPasswordKey = "password";
 constexpr std::string_view kOfflineRoomAnswer = "Offline mode has one room; leave it first.";
+constexpr std::string_view kNoOfflineRooms = "There are no rooms to join in offline mode.";
 
 void Merge(Properties& into, const Properties& changed) {
   for (const auto& [key, value] : changed) into[key] = value;
@@ -82,7 +84,7 @@ bool NetworkService::Connect(std::string_view gameVersion, std::string_view regi
 void NetworkService::Disconnect() {
   if (offline_ || state_ == ClientState::Disconnected) return;
   if (link_) link_->Close();
-  HandleLost("The client disconnected.");
+  HandleLost("The client disconnected.", false);
 }
 
 bool NetworkService::JoinLobby() {
@@ -102,7 +104,10 @@ bool NetworkService::LeaveLobby() {
 
 bool NetworkService::CreateRoom(std::string_view name, const RoomOptions& options, std::string_view password) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) {
-    if (offline_ && InRoom()) Notify([](NetworkCallbacks& c) { c.OnCreateRoomFailed(std::string(kOfflineRoomAnswer)); });
+    if (offline_ && InRoom()) {
+      NoteFailure(std::string(kOfflineRoomAnswer));
+      Notify([](NetworkCallbacks& c) { c.OnCreateRoomFailed(std::string(kOfflineRoomAnswer)); });
+    }
     return false;
   }
   RoomOptions sent = options;
@@ -125,20 +130,21 @@ bool NetworkService::CreateRoom(std::string_view name, const RoomOptions& option
   }
   returnToLobby_ = state_ == ClientState::InLobby;
   state_ = ClientState::Joining;
-  Send(net::CreateRoom{std::string(name), std::move(sent), std::move(secret)});
+  Send(net::CreateRoom{std::string(name), std::move(sent), SealPassword(secret, serverKey_, challenge_)});
   return true;
 }
 
 bool NetworkService::JoinRoom(std::string_view name, std::string_view password) {
   if (offline_) {
     // There are no other rooms to join offline.
-    Notify([](NetworkCallbacks& c) { c.OnJoinRoomFailed("There are no rooms to join in offline mode."); });
+    NoteFailure(std::string(kNoOfflineRooms));
+    Notify([](NetworkCallbacks& c) { c.OnJoinRoomFailed(std::string(kNoOfflineRooms)); });
     return false;
   }
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
   returnToLobby_ = state_ == ClientState::InLobby;
   state_ = ClientState::Joining;
-  Send(net::JoinRoom{std::string(name), std::string(password)});
+  Send(net::JoinRoom{std::string(name), SealPassword(password, serverKey_, challenge_)});
   return true;
 }
 
@@ -445,8 +451,14 @@ void NetworkService::Poll() {
   }
 }
 
-void NetworkService::HandleLost(const std::string& reason) {
+void NetworkService::NoteFailure(std::string reason) {
+  lastError_ = std::move(reason);
+  ++failures_;
+}
+
+void NetworkService::HandleLost(const std::string& reason, bool failure) {
   bool wasConnected = state_ != ClientState::Disconnected;
+  if (wasConnected && failure) NoteFailure(reason);
   ForgetRoom();
   roomList_.clear();
   state_ = ClientState::Disconnected;
@@ -491,8 +503,10 @@ void NetworkService::Handle(const ServerMessage& message) {
   auto unexpected = [this] { ++stats_.unexpected; };
   std::visit(
       Overloaded{
-          [&](const Welcome&) {
+          [&](const Welcome& m) {
             if (state_ != ClientState::Connecting) return unexpected();
+            serverKey_ = m.publicKey;
+            challenge_ = m.challenge;
             state_ = ClientState::ConnectedToMaster;
             Notify([](NetworkCallbacks& c) { c.OnConnectedToMaster(); });
           },
@@ -532,11 +546,13 @@ void NetworkService::Handle(const ServerMessage& message) {
           [&](const CreateFailed& m) {
             if (state_ != ClientState::Joining) return unexpected();
             state_ = returnToLobby_ ? ClientState::InLobby : ClientState::ConnectedToMaster;
+            NoteFailure(m.reason);
             Notify([&](NetworkCallbacks& c) { c.OnCreateRoomFailed(m.reason); });
           },
           [&](const JoinFailed& m) {
             if (state_ != ClientState::Joining) return unexpected();
             state_ = returnToLobby_ ? ClientState::InLobby : ClientState::ConnectedToMaster;
+            NoteFailure(m.reason);
             Notify([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(m.reason); });
           },
           [&](const RoomLeft&) {

@@ -112,6 +112,11 @@ class NetworkService : public WorldService {
   bool InRoom() const { return state_ == ClientState::InRoom; }
   const Room* currentRoom() const { return InRoom() ? &room_ : nullptr; }
   const std::string& gameVersion() const { return gameVersion_; }
+  // The sentence of the last request the service or the server refused, or of the last
+  // connection lost against this client's will; empty before any. failures() counts them, so
+  // that a caller can tell whether its own request was the one that failed.
+  const std::string& lastError() const { return lastError_; }
+  uint64_t failures() const { return failures_; }
   const std::string& region() const { return region_; }
 
   // ---- members ----
@@ -180,7 +185,9 @@ class NetworkService : public WorldService {
   void Send(const ClientMessage& message);
   void Poll();
   void Handle(const ServerMessage& message);
-  void HandleLost(const std::string& reason);
+  // failure: the connection went against this client's will, and the reason is its last error.
+  void HandleLost(const std::string& reason, bool failure = true);
+  void NoteFailure(std::string reason);
   void EnterRoom(const RoomJoined& joined);
   void ForgetRoom();
   void Deliver(int32_t viewId, std::string_view method, std::span<const Value> args);
@@ -200,6 +207,10 @@ class NetworkService : public WorldService {
   std::string gameVersion_;
   std::string region_;
   std::string nickName_;
+  std::string lastError_;
+  uint64_t failures_ = 0;
+  std::vector<uint8_t> serverKey_;  // from Welcome: passwords are sealed to them
+  std::vector<uint8_t> challenge_;
   Room room_;
   int32_t localActor_ = 0;
   int32_t masterActor_ = 0;

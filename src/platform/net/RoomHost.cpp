@@ -9,21 +9,33 @@
 
 namespace bl::net {
 
+namespace {
+constexpr std::string_view kWrongPassword = "Wrong password.";
+constexpr std::string_view kUnreadablePassword = "The password could not be read; update the game.";
+constexpr size_t kMaxPasswordSources = 4096;  // a guesser from many addresses must not grow the table forever
+constexpr double kForgetPasswordsAfter = 600;  // seconds without a wrong try
+}  // namespace
+
 RoomHost::RoomHost(RoomHostConfig config, Sender send, Clock clock)
-    : config_(std::move(config)), send_(std::move(send)), clock_(std::move(clock)) {}
+    : config_(std::move(config)),
+      keys_(config_.keys ? *config_.keys : ServerKeys::Generate()),
+      send_(std::move(send)),
+      clock_(std::move(clock)) {}
 
 RoomHost::~RoomHost() = default;
 
-RoomHostStats RoomHost::stats() const { return {messagesIn_, refused_, rooms_.size(), clients_.size()}; }
+RoomHostStats RoomHost::stats() const { return {messagesIn_, refused_, refusedBusy_, rooms_.size(), clients_.size()}; }
 
 std::string RoomHost::RoomOf(ConnectionId id) const {
   auto it = clients_.find(id);
   return it != clients_.end() && it->second.room ? it->second.room->name : std::string();
 }
 
-void RoomHost::OnConnect(ConnectionId id) {
+void RoomHost::OnConnect(ConnectionId id, std::string source) {
   Client c;
   c.id = id;
+  c.source = source.empty() ? fmt::format("connection {}", id) : std::move(source);
+  c.challenge = NewChallenge();
   clients_.emplace(id, std::move(c));
 }
 
@@ -72,10 +84,16 @@ void RoomHost::Handle(Client& c, const Hello& m) {
     SendTo(c.id, Refused{fmt::format("This server does not serve the region \"{}\".", m.region)});
     return;
   }
+  if (busy_) {
+    ++refusedBusy_;
+    SendTo(c.id, Refused{std::string(kServerBusy)});
+    return;
+  }
   c.greeted = true;
   c.lobby = m.gameVersion + '\n' + m.region;
   c.nickName = m.nickName;
-  SendTo(c.id, Welcome{m.region});
+  const auto key = keys_.publicKey();
+  SendTo(c.id, Welcome{m.region, {key.begin(), key.end()}, {c.challenge.begin(), c.challenge.end()}});
 }
 
 void RoomHost::Handle(Client& c, const JoinLobby&) {
@@ -195,12 +213,18 @@ void RoomHost::Handle(Client& c, const CreateRoom& m) {
   if (FindRoom(c.lobby, m.name)) return fail(fmt::format("A room named \"{}\" exists already.", m.name));
   if (m.options.maxPlayers < 0 || m.options.maxPlayers > static_cast<int32_t>(limits::kMembers))
     return fail(fmt::format("A room takes at most {} players.", limits::kMembers));
+  if (busy_) {
+    ++refusedBusy_;
+    return fail(std::string(kServerBusy));
+  }
+  std::optional<std::string> password = PasswordOf(c, m.sealedPassword);
+  if (!password) return fail(std::string(kUnreadablePassword));
   auto room = std::make_unique<HostRoom>();
   room->lobby = c.lobby;
   room->name = m.name;
   room->options = m.options;
   room->options.properties.erase("password");  // it travels in its own field, never back out
-  room->password = m.password;
+  room->password = std::move(*password);
   HostRoom& ref = *room;
   rooms_.emplace(std::make_pair(c.lobby, m.name), std::move(room));
   Enter(c, ref);
@@ -216,19 +240,42 @@ void RoomHost::Handle(Client& c, const JoinRoom& m) {
   if (hardFull || (room->options.maxPlayers > 0 && static_cast<int32_t>(room->members.size()) >= room->options.maxPlayers))
     return fail(fmt::format("The room \"{}\" is full.", m.name));
   if (!room->password.empty()) {
-    double now = clock_();
-    if (now < c.passwordBlockedUntil)
+    const double now = clock_();
+    PasswordTries& tries = TriesOf(c, now);
+    if (now < tries.blockedUntil)
       return fail(fmt::format("Too many wrong passwords; try again in {} s.",
-                              static_cast<int>(std::ceil(c.passwordBlockedUntil - now))));
-    if (m.password != room->password) {
-      ++c.wrongPasswords;
-      int over = c.wrongPasswords - config_.freePasswordTries;
-      if (over >= 0) c.passwordBlockedUntil = now + std::min(config_.maxPasswordDelay, std::pow(2.0, over));
-      return fail("Wrong password.");
+                              static_cast<int>(std::ceil(tries.blockedUntil - now))));
+    std::optional<std::string> password = PasswordOf(c, m.sealedPassword);
+    if (password != room->password) {
+      ++tries.wrong;
+      tries.last = now;
+      const int over = tries.wrong - config_.freePasswordTries;
+      double wait = 0;
+      if (over >= 0) {
+        wait = std::min(config_.maxPasswordDelay, std::pow(2.0, over));
+        tries.blockedUntil = now + wait;
+      }
+      // Who and how often, never what: the password stays out of the log.
+      log::Info("A wrong password for the room \"{}\" from {}: {} in a row from there{}.", room->name, c.source,
+                tries.wrong, wait > 0 ? fmt::format("; the next try waits {:.0f} s", wait) : "");
+      return fail(std::string(password ? kWrongPassword : kUnreadablePassword));
     }
-    c.wrongPasswords = 0;
+    passwordTries_.erase(c.source);
   }
   Enter(c, *room);
+}
+
+std::optional<std::string> RoomHost::PasswordOf(const Client& c, const std::vector<uint8_t>& sealed) const {
+  if (sealed.empty()) return std::string();
+  return keys_.Open(sealed, c.challenge);
+}
+
+RoomHost::PasswordTries& RoomHost::TriesOf(const Client& c, double now) {
+  if (passwordTries_.size() >= kMaxPasswordSources && !passwordTries_.contains(c.source))
+    std::erase_if(passwordTries_, [now](const auto& entry) {
+      return now > entry.second.blockedUntil && now - entry.second.last > kForgetPasswordsAfter;
+    });
+  return passwordTries_[c.source];
 }
 
 void RoomHost::Handle(Client& c, const LeaveRoom&) {

@@ -7,12 +7,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/net/Messages.h"
+#include "platform/net/PasswordSeal.h"
 
 namespace bl::net {
 
@@ -21,13 +24,18 @@ using ConnectionId = uint32_t;
 struct RoomHostConfig {
   std::vector<std::string> regions{"local"};
   size_t maxObjectsPerRoom = 4096;  // networked objects kept for members who join later
-  int freePasswordTries = 3;        // wrong passwords before joins are slowed down
+  int freePasswordTries = 3;        // wrong passwords from one address before its joins are slowed down
   double maxPasswordDelay = 30.0;   // seconds
+  std::optional<ServerKeys> keys;   // passwords are sealed to these; made afresh when none are given
 };
+
+// What a newcomer hears while the server is busy.
+inline constexpr std::string_view kServerBusy = "The server is busy; try again later.";
 
 struct RoomHostStats {
   uint64_t messagesIn = 0;
-  uint64_t refused = 0;  // well-formed requests the sender was not allowed to make
+  uint64_t refused = 0;      // well-formed requests the sender was not allowed to make
+  uint64_t refusedBusy = 0;  // hellos and new rooms turned away while busy
   size_t rooms = 0;
   size_t connections = 0;
 };
@@ -41,10 +49,17 @@ class RoomHost {
   RoomHost(RoomHostConfig config, Sender send, Clock clock);
   ~RoomHost();
 
-  void OnConnect(ConnectionId id);
+  // `source` is where the connection comes from (an IP address): wrong passwords are counted per
+  // source, so that reconnecting gives no fresh tries. Empty: the connection is its own source.
+  void OnConnect(ConnectionId id, std::string source = {});
   void OnMessage(ConnectionId id, const ClientMessage& message);
   // A clean goodbye and a lost connection look alike: the member leaves its room.
   void OnDisconnect(ConnectionId id);
+
+  // While busy, hellos and new rooms are refused with kServerBusy; rooms that exist carry on
+  // and take joins as before.
+  void SetBusy(bool busy) { busy_ = busy; }
+  bool busy() const { return busy_; }
 
   RoomHostStats stats() const;
   // For operators and tests: the room a connection is in, or empty.
@@ -76,8 +91,13 @@ class RoomHost {
     bool inLobby = false;
     HostRoom* room = nullptr;
     int32_t actor = 0;
-    int wrongPasswords = 0;
-    double passwordBlockedUntil = 0;
+    std::string source{};
+    Challenge challenge{};
+  };
+  struct PasswordTries {
+    int wrong = 0;
+    double blockedUntil = 0;
+    double last = 0;
   };
 
   void Handle(Client& c, const Hello& m);
@@ -109,14 +129,20 @@ class RoomHost {
   HostRoom* FindRoom(const std::string& lobby, const std::string& name);
   Client* ClientOf(ConnectionId id);
   void Refuse();
+  std::optional<std::string> PasswordOf(const Client& c, const std::vector<uint8_t>& sealed) const;
+  PasswordTries& TriesOf(const Client& c, double now);
 
   RoomHostConfig config_;
+  ServerKeys keys_;
   Sender send_;
   Clock clock_;
   std::unordered_map<ConnectionId, Client> clients_;
   std::map<std::pair<std::string, std::string>, std::unique_ptr<HostRoom>> rooms_;  // (lobby, name)
   uint64_t messagesIn_ = 0;
   uint64_t refused_ = 0;
+  uint64_t refusedBusy_ = 0;
+  bool busy_ = false;
+  std::unordered_map<std::string, PasswordTries> passwordTries_;  // by source
 };
 
 }  // namespace bl::net

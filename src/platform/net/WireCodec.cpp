@@ -63,12 +63,12 @@ template <class V, Is<CreateRoom> M>
 void Fields(V& v, M& m) {
   v.Text("name", m.name, limits::kName);
   v.Struct("options", m.options);
-  v.Text("password", m.password, limits::kName);
+  v.Bytes("sealedPassword", m.sealedPassword, limits::kSealedPassword);
 }
 template <class V, Is<JoinRoom> M>
 void Fields(V& v, M& m) {
   v.Text("name", m.name, limits::kName);
-  v.Text("password", m.password, limits::kName);
+  v.Bytes("sealedPassword", m.sealedPassword, limits::kSealedPassword);
 }
 template <class V, Is<LeaveRoom> M>
 void Fields(V&, M&) {}
@@ -128,6 +128,8 @@ void Fields(V& v, M& m) {
 template <class V, Is<Welcome> M>
 void Fields(V& v, M& m) {
   v.Text("region", m.region, limits::kName);
+  v.Bytes("publicKey", m.publicKey, limits::kServerKey);
+  v.Bytes("challenge", m.challenge, limits::kChallenge);
 }
 template <class V, Is<Refused> M>
 void Fields(V& v, M& m) {

@@ -27,6 +27,10 @@ nlohmann::json ToJson(const LoadResult& r) {
       {"server", r.server},
       {"clients", r.clients},
       {"rooms", r.rooms},
+      {"roomsOffered", r.roomsOffered},
+      {"ramp", Round(r.ramp, 1000)},
+      {"rampIntoWindow", r.rampIntoWindow},
+      {"clientsRefused", r.clientsRefused},
       {"hz", r.hz},
       {"seconds", r.seconds},
       {"warmup", r.warmup},
@@ -50,10 +54,12 @@ nlohmann::json ToJson(const LoadResult& r) {
         {"max", Round(r.maxMs, 1000)},
         {"samples", r.samples}}},
   };
+  if (!r.refusal.empty()) j["refusal"] = r.refusal;
   if (r.serverCounts) {
     const ServerCounts& s = *r.serverCounts;
     j["serverCounts"] = {{"messagesIn", s.messagesIn}, {"messagesOut", s.messagesOut}, {"overBudget", s.overBudget},
-                         {"malformed", s.malformed},   {"cutOff", s.cutOff},           {"lost", s.lost}};
+                         {"malformed", s.malformed},   {"cutOff", s.cutOff},           {"lost", s.lost},
+                         {"refusedBusy", s.refusedBusy}};
   }
   return j;
 }
@@ -66,6 +72,11 @@ std::string HumanLine(const LoadResult& r) {
       r.transport, r.clients, r.rooms, r.hz, r.seconds, r.threads, r.threads == 1 ? "" : "s",
       PerSecond(r.sent, r.seconds), PerSecond(r.delivered, r.seconds), r.delivered, r.expected,
       100.0 * Ratio(r.delivered, r.expected), r.p50Ms, r.p99Ms, r.maxMs);
+  if (r.roomsOffered != r.rooms)
+    line += fmt::format("; {} of {} rooms offered{} got in, {} clients were refused: \"{}\"", r.rooms,
+                        r.roomsOffered, r.ramp > 0 ? fmt::format(" over {:g} s", r.ramp) : "", r.clientsRefused,
+                        r.refusal);
+  if (r.rampIntoWindow) line += "; THE RAMP TOOK LONGER THAN ITS TIME AND RAN INTO THE MEASURED WINDOW";
   // Below the asked rate the server had less to do than the figures claim: say so.
   if (PerSecond(r.sent, r.seconds) < 0.95 * r.targetPerSecond)
     line += fmt::format("; THE CLIENTS SENT ONLY {:.0f}% OF THE {:.0f} CALLS/S ASKED FOR (client threads too slow)",

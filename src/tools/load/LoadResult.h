@@ -17,13 +17,19 @@ struct ServerCounts {
   uint64_t malformed = 0;
   uint64_t cutOff = 0;
   uint64_t lost = 0;
+  uint64_t refusedBusy = 0;  // hellos and new rooms
 };
 
 struct LoadResult {
   std::string transport;  // "room server" or "enet echo"
   std::string server;     // where it ran
-  size_t clients = 0;
+  size_t clients = 0;  // driven: those of the rooms that got in
   size_t rooms = 0;
+  size_t roomsOffered = 0;
+  double ramp = 0;              // seconds over which the rooms came in; 0: all before sending
+  bool rampIntoWindow = false;  // it took longer than planned, into the measured window
+  size_t clientsRefused = 0;    // clients the server refused (their rooms stayed out)
+  std::string refusal;          // what the first of them heard
   double hz = 0;
   double seconds = 0;
   double warmup = 0;

@@ -22,37 +22,50 @@ LoadRun::~LoadRun() {
 void LoadRun::Drive(PacedClient& client, size_t room, size_t index) { driven_.push_back({&client, room, index}); }
 
 void LoadRun::Start(const RunPlan& plan, double phaseOffset) {
+  Begin(plan, phaseOffset);
+  for (size_t t = 0; t < tallies_.size(); ++t) Launch(t, plan.startUs);
+}
+
+void LoadRun::Begin(const RunPlan& plan, double phaseOffset) {
   plan_ = plan;
-  window_ = plan.measured;  // before the threads: they only read it
+  phaseOffset_ = phaseOffset;
+  window_ = plan.measured;  // before any thread: they only read it
   loops_.clear();
   for (size_t t = 0; t < tallies_.size(); ++t) loops_.push_back(std::make_unique<ClientLoop>(clock_));
-  const double count = static_cast<double>(std::max<size_t>(driven_.size(), 1));
-  for (const Driven& d : driven_) {
-    double phase = static_cast<double>(d.index) / count + phaseOffset;
-    loops_[d.room % loops_.size()]->Add(*d.client, phase - std::floor(phase));
-  }
+  plans_.assign(tallies_.size(), plan);
   errors_.assign(loops_.size(), nullptr);
-  for (size_t t = 0; t < loops_.size(); ++t) {
-    workers_.emplace_back([this, t] {
-      if (watch_) watch_->Enlist(fmt::format("{}{}", threadPrefix_, t));
-      LoadTally& tally = tallies_[t];
-      try {
-        // The thread's rooms are whole, so its own counts say when everything has arrived.
-        loops_[t]->Run(plan_, [&tally] { return tally.delivered >= tally.sent * (kRoomSize - 1); });
-      } catch (...) {
-        errors_[t] = std::current_exception();
-      }
-      if (watch_) watch_->Retire();
-    });
+}
+
+void LoadRun::Launch(size_t t, int64_t startUs) {
+  // Phases over every client offered, so that a thread's sends spread the same with or without
+  // the rooms left out.
+  const double count = static_cast<double>(std::max<size_t>(clients(), 1));
+  for (const Driven& d : driven_) {
+    if (d.room % loops_.size() != t) continue;
+    double phase = static_cast<double>(d.index) / count + phaseOffset_;
+    loops_[t]->Add(*d.client, phase - std::floor(phase));
   }
+  plans_[t].startUs = startUs;
+  workers_.emplace_back([this, t] {
+    if (watch_) watch_->Enlist(fmt::format("{}{}", threadPrefix_, t));
+    LoadTally& tally = tallies_[t];
+    try {
+      // The thread's rooms are whole, so its own counts say when everything has arrived.
+      loops_[t]->Run(plans_[t], [&tally] { return tally.delivered >= tally.sent * (kRoomSize - 1); });
+    } catch (...) {
+      errors_[t] = std::current_exception();
+    }
+    if (watch_) watch_->Retire();
+  });
 }
 
 LoadResult LoadRun::Finish() {
   for (std::thread& t : workers_) t.join();
   workers_.clear();
   LoadResult r;
-  r.rooms = rooms_;
-  r.clients = clients();
+  r.roomsOffered = rooms_;
+  r.clients = driven_.size();
+  r.rooms = r.clients / kRoomSize;
   r.threads = threads();
   r.hz = plan_.periodUs > 0 ? 1e6 / plan_.periodUs : 0;
   r.targetPerSecond = r.hz * static_cast<double>(r.clients);

@@ -29,10 +29,14 @@ class LoadRun {
   // The client threads begin. phaseOffset shifts every client's sends by that fraction of a
   // period (two runs side by side then do not send at the same instants).
   void Start(const RunPlan& plan, double phaseOffset = 0);
+  // The same, one thread at a time: Begin fixes the plan, and each Launch starts one thread
+  // with the clients driven on it so far, sending from startUs on.
+  void Begin(const RunPlan& plan, double phaseOffset = 0);
+  void Launch(size_t thread, int64_t startUs);
   // Waits for the client threads, gathers the figures and stops what the run started.
   LoadResult Finish();
 
-  size_t rooms() const { return rooms_; }
+  size_t rooms() const { return rooms_; }  // offered; the figures count the rooms driven
   size_t clients() const { return rooms_ * kRoomSize; }
   int threads() const { return static_cast<int>(tallies_.size()); }
 
@@ -55,6 +59,7 @@ class LoadRun {
   Window window_;
   std::vector<LoadTally> tallies_;
   std::vector<std::unique_ptr<ClientLoop>> loops_;
+  std::vector<RunPlan> plans_;  // per thread: its own start, the shared window
   struct Driven {
     PacedClient* client;
     size_t room;
@@ -64,6 +69,7 @@ class LoadRun {
   std::vector<std::thread> workers_;
   std::vector<std::exception_ptr> errors_;
   RunPlan plan_;
+  double phaseOffset_ = 0;
 };
 
 }  // namespace bl::load

@@ -45,6 +45,8 @@ void RoomLoad::StartServer() {
   config.maxClients = clients();
   config.rooms.regions = {options_.region};
   config.statusIntervalSeconds = 0;
+  config.load.busyShare = options_.busyShare;
+  config.datagrams.requestsPerSecond = config.datagrams.requestBurst = options_.connectRate;
   try {
     server_ = std::make_unique<server::RoomServer>(config);
   } catch (const server::RoomServerError& e) {
@@ -64,25 +66,26 @@ void RoomLoad::StopServer() {
   server_.reset();
 }
 
-bool RoomLoad::Pump(std::span<const std::unique_ptr<RoomClient>> clients, const std::function<bool()>& done,
-                    std::chrono::milliseconds timeout) {
+bool RoomLoad::Pump(std::span<RoomClient* const> clients, const std::function<bool()>& done,
+                    std::chrono::milliseconds timeout, bool refusalsCount) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     // A refusal will not change its mind: no point waiting out the time.
     if (std::chrono::steady_clock::now() > end ||
-        std::any_of(clients.begin(), clients.end(), [](const auto& c) { return !c->failure().empty(); }))
+        (!refusalsCount &&
+         std::any_of(clients.begin(), clients.end(), [](const auto* c) { return !c->failure().empty(); })))
       return false;
-    for (const auto& c : clients) c->Service();
+    for (RoomClient* c : clients) c->Service();
     std::this_thread::sleep_for(1ms);
   }
   return true;
 }
 
-void RoomLoad::Fail(const std::string& what, std::span<const std::unique_ptr<RoomClient>> clients,
+void RoomLoad::Fail(const std::string& what, std::span<RoomClient* const> clients,
                     const std::function<bool(const RoomClient&)>& ok) {
-  const auto failed = std::count_if(clients.begin(), clients.end(), [&](const auto& c) { return !ok(*c); });
-  auto heard = std::find_if(clients.begin(), clients.end(), [](const auto& c) { return !c->failure().empty(); });
-  const RoomClient* first = heard == clients.end() ? nullptr : heard->get();
+  const auto failed = std::count_if(clients.begin(), clients.end(), [&](const auto* c) { return !ok(*c); });
+  auto heard = std::find_if(clients.begin(), clients.end(), [](const auto* c) { return !c->failure().empty(); });
+  const RoomClient* first = heard == clients.end() ? nullptr : *heard;
   if (first)
     throw LoadError(fmt::format("{} of {} clients had not {} when client {} heard: \"{}\"", failed, clients.size(),
                                 what, first->index(), first->failure()));
@@ -91,51 +94,125 @@ void RoomLoad::Fail(const std::string& what, std::span<const std::unique_ptr<Roo
                               std::chrono::duration_cast<std::chrono::seconds>(kStepTimeout).count()));
 }
 
+void RoomLoad::MakeClients() {
+  clients_.reserve(clients());
+  driven_.assign(clients(), false);
+  for (size_t room = 0; room < rooms(); ++room)
+    for (int member = 0; member < kRoomSize; ++member)
+      clients_.push_back(std::make_unique<RoomClient>(clients_.size(), member, address_, options_.link,
+                                                      TallyOfRoom(room), window(), clock()));
+}
+
 void RoomLoad::Prepare() {
   StartServer();
-  clients_.reserve(clients());
-  for (size_t room = 0; room < rooms(); ++room)
-    for (int member = 0; member < kRoomSize; ++member) {
-      size_t index = clients_.size();
-      clients_.push_back(
-          std::make_unique<RoomClient>(index, member, address_, options_.link, TallyOfRoom(room), window(), clock()));
-      Drive(*clients_.back(), room, index);
-    }
+  MakeClients();
+  std::vector<size_t> all(rooms());
+  for (size_t room = 0; room < rooms(); ++room) all[room] = room;
+  Admit(all, false);
+}
+
+RunPlan RoomLoad::Ramp(const RunPlan& asked, double seconds) {
+  StartServer();
+  MakeClients();
+  // Thousands of clients take a while to make: the plan's times count from when they are made.
+  RunPlan plan = asked;
+  if (const int64_t late = clock().NowUs() - plan.startUs; late > 0)
+    for (int64_t* us : {&plan.startUs, &plan.measured.fromUs, &plan.measured.untilUs, &plan.drainUntilUs}) *us += late;
+  Begin(plan);
+  const auto begun = std::chrono::steady_clock::now();
+  const auto step = std::chrono::duration<double>(seconds / threads());
+  for (int t = 0; t < threads(); ++t) {
+    std::this_thread::sleep_until(begun + std::chrono::duration_cast<std::chrono::steady_clock::duration>(step * t));
+    std::vector<size_t> share;  // the rooms of thread t, as TallyOfRoom deals them
+    for (size_t room = static_cast<size_t>(t); room < rooms(); room += static_cast<size_t>(threads()))
+      share.push_back(room);
+    Admit(share, true);
+    Launch(static_cast<size_t>(t), std::max(plan.startUs, clock().NowUs()));
+  }
+  ramp_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  rampIntoWindow_ = clock().NowUs() > plan.measured.fromUs;
+  return plan;
+}
+
+void RoomLoad::Admit(const std::vector<size_t>& rooms, bool refusalsCount) {
+  std::vector<RoomClient*> clients;
+  for (size_t room : rooms)
+    for (int member = 0; member < kRoomSize; ++member) clients.push_back(clients_[room * kRoomSize + member].get());
+  auto refused = [](const RoomClient& c) { return !c.failure().empty(); };
 
   auto connected = [](const RoomClient& c) { return c.service().state() == net::ClientState::ConnectedToMaster; };
-  for (size_t from = 0; from < clients_.size(); from += kConnectBatch) {
-    std::span<const std::unique_ptr<RoomClient>> batch(clients_.data() + from,
-                                                       std::min(kConnectBatch, clients_.size() - from));
-    for (const auto& c : batch)
+  for (size_t from = 0; from < clients.size(); from += kConnectBatch) {
+    std::span<RoomClient* const> batch(clients.data() + from, std::min(kConnectBatch, clients.size() - from));
+    for (RoomClient* c : batch)
       if (!c->service().Connect(kGameVersion, options_.region))
         throw LoadError(
             fmt::format("Client {} could not start connecting to {}:{}.", c->index(), address_.host, address_.port));
     // Everything connected so far keeps being serviced, or the server would time it out.
-    std::span<const std::unique_ptr<RoomClient>> upTo(clients_.data(), from + batch.size());
-    auto all = [&] { return std::all_of(batch.begin(), batch.end(), [&](const auto& c) { return connected(*c); }); };
-    if (!Pump(upTo, all, kStepTimeout)) Fail("connected", batch, connected);
+    std::span<RoomClient* const> upTo(clients.data(), from + batch.size());
+    auto all = [&] {
+      return std::all_of(batch.begin(), batch.end(), [&](const auto* c) { return connected(*c) || refused(*c); });
+    };
+    if (!Pump(upTo, all, kStepTimeout, refusalsCount) ||
+        (!refusalsCount && !std::all_of(batch.begin(), batch.end(), [&](const auto* c) { return connected(*c); })))
+      Fail("connected", batch, connected);
   }
+
+  // A room with a refused member stays out; so do its other members.
+  auto whole = [&](size_t room, const std::function<bool(const RoomClient&)>& ok) {
+    for (int member = 0; member < kRoomSize; ++member)
+      if (!ok(*clients_[room * kRoomSize + member])) return false;
+    return true;
+  };
+  std::vector<size_t> in;
+  for (size_t room : rooms)
+    if (whole(room, connected)) in.push_back(room);
 
   auto roomName = [&](size_t room) { return fmt::format("{}-{}", roomPrefix_, room); };
   net::RoomOptions options;
   options.maxPlayers = kRoomSize;
   options.isVisible = false;  // nobody browsing the lobby needs to hear of them
-  for (size_t room = 0; room < rooms(); ++room)
-    clients_[room * kRoomSize]->service().CreateRoom(roomName(room), options);
-  auto creatorsIn = [&] {
-    for (size_t room = 0; room < rooms(); ++room)
-      if (!clients_[room * kRoomSize]->service().InRoom()) return false;
-    return true;
+  for (size_t room : in) clients_[room * kRoomSize]->service().CreateRoom(roomName(room), options);
+  auto creatorsAnswered = [&] {
+    return std::all_of(in.begin(), in.end(), [&](size_t room) {
+      const RoomClient& creator = *clients_[room * kRoomSize];
+      return creator.service().InRoom() || refused(creator);
+    });
   };
-  if (!Pump(clients_, creatorsIn, kStepTimeout))
-    Fail("created their rooms", clients_, [](const RoomClient& c) { return c.member() != 0 || c.service().InRoom(); });
+  if (!Pump(clients, creatorsAnswered, kStepTimeout, refusalsCount) ||
+      (!refusalsCount && !std::all_of(in.begin(), in.end(), [&](size_t room) {
+        return clients_[room * kRoomSize]->service().InRoom();
+      })))
+    Fail("created their rooms", clients, [](const RoomClient& c) { return c.member() != 0 || c.service().InRoom(); });
+  std::erase_if(in, [&](size_t room) { return !clients_[room * kRoomSize]->service().InRoom(); });
 
-  for (const auto& c : clients_)
-    if (c->member() != 0) c->service().JoinRoom(roomName(c->index() / kRoomSize));
-  auto allIn = [&] {
-    return std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return InFullRoom(*c); });
+  for (size_t room : in)
+    for (int member = 1; member < kRoomSize; ++member)
+      clients_[room * kRoomSize + member]->service().JoinRoom(roomName(room));
+  auto joinersAnswered = [&] {
+    return std::all_of(in.begin(), in.end(), [&](size_t room) {
+      return whole(room, [&](const RoomClient& c) { return InFullRoom(c) || refused(c); });
+    });
   };
-  if (!Pump(clients_, allIn, kStepTimeout)) Fail("joined their rooms", clients_, InFullRoom);
+  if (!Pump(clients, joinersAnswered, kStepTimeout, refusalsCount) ||
+      (!refusalsCount && !std::all_of(in.begin(), in.end(), [&](size_t room) { return whole(room, InFullRoom); })))
+    Fail("joined their rooms", clients, InFullRoom);
+
+  for (size_t room : rooms) {
+    const bool ok = whole(room, InFullRoom);
+    for (int member = 0; member < kRoomSize; ++member) {
+      RoomClient& c = *clients_[room * kRoomSize + member];
+      if (ok) {
+        driven_[c.index()] = true;
+        Drive(c, room, c.index());
+        continue;
+      }
+      if (!c.failure().empty()) {
+        ++clientsRefused_;
+        if (refusal_.empty()) refusal_ = c.failure();
+      }
+      if (c.service().state() != net::ClientState::Disconnected) c.service().Disconnect();  // it sends nothing
+    }
+  }
 }
 
 void RoomLoad::Conclude(LoadResult& result) {
@@ -144,13 +221,17 @@ void RoomLoad::Conclude(LoadResult& result) {
                           : fmt::format("{}:{}", address_.host, address_.port);
   result.sendBytes = RoomClient::SendBytes();
   result.relayBytes = RoomClient::RelayBytes();
-  result.clientsLeft = static_cast<size_t>(
-      std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return !InFullRoom(*c); }));
+  result.ramp = ramp_;
+  result.rampIntoWindow = rampIntoWindow_;
+  result.warmup -= ramp_;  // the plan's lead counted the ramp too
+  result.clientsRefused = clientsRefused_;
+  result.refusal = refusal_;
+  for (const auto& c : clients_) result.clientsLeft += driven_[c->index()] && !InFullRoom(*c);
   if (server_) {
     server::RoomServerStats s = server_->stats();
     result.serverCounts = ServerCounts{
         s.messagesIn, s.messagesOut, s.throttled, s.malformed, s.cutOffFlooding + s.cutOffSlow + s.cutOffSilent,
-        s.timedOut};
+        s.timedOut, s.refusedBusy};
   }
   clients_.clear();  // goodbyes first, so that the server sees them leave rather than vanish
   StopServer();

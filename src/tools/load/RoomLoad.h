@@ -22,6 +22,9 @@ struct RoomLoadOptions {
   std::optional<net::ServerAddress> server;  // none: a server in this process
   std::string region = "local";
   net::EnetLinkOptions link{};  // the game's own timeouts unless a test wants shorter ones
+  // Of the server in this process.
+  double busyShare = server::LoadMeterConfig{}.busyShare;
+  double connectRate = server::DatagramFilterConfig{}.requestsPerSecond;
 };
 
 class RoomLoad : public LoadRun {
@@ -30,17 +33,27 @@ class RoomLoad : public LoadRun {
   ~RoomLoad() override;
 
   void Prepare() override;
+  // The rooms come in one client thread's share after another, evenly over `seconds`, each
+  // share sending from the moment it is in while the next connects: the load rises as the
+  // server admits it. Rooms the server refuses stay out and are counted; sending ends with
+  // plan's window. In place of Prepare and Start; returns the plan, its times moved on by as
+  // long as making the clients took.
+  RunPlan Ramp(const RunPlan& plan, double seconds);
 
  protected:
   void Conclude(LoadResult& result) override;
 
  private:
   void StartServer();
+  void MakeClients();
+  // Connects the rooms' clients and puts them in their rooms, and drives those that got in.
+  // With refusalsCount, a refusal leaves its room out; otherwise it ends the run.
+  void Admit(const std::vector<size_t>& rooms, bool refusalsCount);
   void StopServer();
   // Steps the given clients until done holds; false when the time ran out.
-  bool Pump(std::span<const std::unique_ptr<RoomClient>> clients, const std::function<bool()>& done,
-            std::chrono::milliseconds timeout);
-  [[noreturn]] void Fail(const std::string& what, std::span<const std::unique_ptr<RoomClient>> clients,
+  bool Pump(std::span<RoomClient* const> clients, const std::function<bool()>& done,
+            std::chrono::milliseconds timeout, bool refusalsCount);
+  [[noreturn]] void Fail(const std::string& what, std::span<RoomClient* const> clients,
                          const std::function<bool(const RoomClient&)>& ok);
 
   RoomLoadOptions options_;
@@ -49,6 +62,11 @@ class RoomLoad : public LoadRun {
   net::ServerAddress address_;
   std::string roomPrefix_;
   std::vector<std::unique_ptr<RoomClient>> clients_;
+  std::vector<bool> driven_;  // by client: in a room that got in
+  double ramp_ = 0;  // how long the ramp took
+  bool rampIntoWindow_ = false;
+  size_t clientsRefused_ = 0;
+  std::string refusal_;
 };
 
 }  // namespace bl::load

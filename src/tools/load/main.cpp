@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
   std::string region = "local";
   bool echo = false;
   std::string logLevel = "warn";
+  double ramp = 0;
+  double busyAt = 100 * bl::server::LoadMeterConfig{}.busyShare;
+  double connectRate = bl::server::DatagramFilterConfig{}.requestsPerSecond;
   cli.add_option("--rooms", rooms, "Rooms of four clients.")->capture_default_str();
   cli.add_option("--hz", hz, "Calls each client sends per second.")->capture_default_str();
   cli.add_option("--seconds", seconds, "How long the measured part lasts.")->capture_default_str();
@@ -126,6 +129,13 @@ int main(int argc, char** argv) {
   cli.add_option("--region", region, "The region to ask the server for.")->capture_default_str();
   cli.add_flag("--echo", echo,
                "Compare one room with a bare ENet relay of the same packets, side by side, and report the ratio.");
+  cli.add_option("--ramp", ramp,
+                 "Seconds over which the rooms come in, a client thread's share at a time, each sending once in; "
+                 "rooms the server refuses stay out.");
+  cli.add_option("--busy-at", busyAt, "The in-process server's --busy-at: percent of its thread's time at work.")
+      ->capture_default_str();
+  cli.add_option("--connect-rate", connectRate, "The in-process server's --connect-rate: connection requests a second.")
+      ->capture_default_str();
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
 
@@ -160,6 +170,14 @@ int main(int argc, char** argv) {
   if (!(seconds > 0) || seconds > 3600)
     return fail(fmt::format("--seconds must be above 0 and at most 3600, not {:g}.", seconds));
   if (!(warmup >= 0) || warmup > 600) return fail(fmt::format("--warmup must be from 0 to 600, not {:g}.", warmup));
+  if (!(ramp >= 0) || ramp > 600) return fail(fmt::format("--ramp must be from 0 to 600, not {:g}.", ramp));
+  if (ramp > 0 && echo) return fail("--ramp and --echo cannot be combined: the baseline is one room.");
+  if (!(busyAt >= 1 && busyAt <= 100)) return fail(fmt::format("--busy-at must be from 1 to 100, not {:g}.", busyAt));
+  if (!(connectRate >= 1 && connectRate <= 100000))
+    return fail(fmt::format("--connect-rate must be from 1 to 100000, not {:g}.", connectRate));
+  for (const char* option : {"--busy-at", "--connect-rate"})
+    if (server && cli.count(option))
+      return fail(fmt::format("{} sets the server in this process; a server given with --server has its own.", option));
   if (threads < 1 || threads > 64) return fail(fmt::format("--threads must be from 1 to 64, not {}.", threads));
   if (region.empty() || region.size() > bl::net::limits::kName)
     return fail(fmt::format("--region must be a region code of 1 to {} characters.", bl::net::limits::kName));
@@ -169,19 +187,33 @@ int main(int argc, char** argv) {
     LoadClock clock;
     const LoadAverage before = ReadLoadAverage();
     ThreadWatch watch;
-    RoomLoad room(clock, RoomLoadOptions{rooms, threads, server, region}, &watch);
+    RoomLoadOptions options{rooms, threads, server, region};
+    options.busyShare = busyAt / 100;
+    options.connectRate = connectRate;
+    RoomLoad room(clock, options, &watch);
     if (!echo) {
-      room.Prepare();
-      const RunPlan plan = MakePlan(clock, hz, warmup, seconds);
-      room.Start(plan);
+      RunPlan plan;
+      const int64_t setupFrom = clock.NowUs();
+      if (ramp > 0) {
+        plan = room.Ramp(MakePlan(clock, hz, ramp + warmup, seconds), ramp);
+      } else {
+        room.Prepare();
+        plan = MakePlan(clock, hz, warmup, seconds);
+        room.Start(plan);
+      }
+      // Connecting, creating and joining; with a ramp, the ramp itself.
+      const double setupSeconds = static_cast<double>(clock.NowUs() - setupFrom) / 1e6;
       const std::vector<ThreadUsage> usage = WatchWindow(clock, plan, watch);
       LoadResult result = room.Finish();
       const LoadAverage after = ReadLoadAverage();
       nlohmann::json line = ToJson(result);
       line.update(Machine(before, after));
       line["threadUsage"] = ThreadsJson(usage);
+      line["setupSeconds"] = std::round(setupSeconds * 1000) / 1000;
       std::cout << line.dump() << std::endl;
-      std::cerr << HumanLine(result) << '\n' << ThreadsLine(usage) << "; " << LoadLine(before, after) << '\n';
+      std::cerr << HumanLine(result) << '\n'
+                << fmt::format("setup {:.2f} s; ", setupSeconds) << ThreadsLine(usage) << "; " << LoadLine(before, after)
+                << '\n';
       return 0;
     }
     EchoLoad bare(clock, RoomClient::SendBytes(), RoomClient::RelayBytes(), &watch);

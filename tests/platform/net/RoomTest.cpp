@@ -44,6 +44,34 @@ TEST_F(Lobby, RepeatedWrongPasswordsAreSlowedDown) {
   EXPECT_TRUE(b.InRoom());
 }
 
+TEST_F(Lobby, ABusyHostRefusesNewcomersAndNewRoomsButItsRoomsTakeJoins) {
+  net::Hub::ServiceOf(maker).CreateRoom("Den", {});
+  hub.Step(2);
+  hub.host().SetBusy(true);
+  World& late = Client("Late");
+  net::NetworkService& l = net::Hub::ServiceOf(late);
+  Heard lateHeard{l};
+  l.Connect("1.0", "local");
+  hub.Step(2);
+  EXPECT_EQ(l.state(), net::ClientState::Disconnected);
+  EXPECT_TRUE(lateHeard.Saw("disconnected: " + std::string(net::kServerBusy))) << lateHeard.lines.back();
+  EXPECT_EQ(l.lastError(), net::kServerBusy);
+
+  net::NetworkService& b = net::Hub::ServiceOf(browser);
+  b.CreateRoom("Other", {});
+  hub.Step(2);
+  EXPECT_TRUE(browserHeard.Saw("create failed: " + std::string(net::kServerBusy)));
+  b.JoinRoom("Den");
+  hub.Step(2);
+  EXPECT_TRUE(b.InRoom());
+  EXPECT_EQ(hub.host().stats().refusedBusy, 2u);
+
+  hub.host().SetBusy(false);
+  l.Connect("1.0", "local");
+  hub.Step(2);
+  EXPECT_EQ(l.state(), net::ClientState::ConnectedToMaster);
+}
+
 TEST(HubRoom, OnlyTheOwnerStreamsAViewsState) {
   Room room(2);
   SceneObject* made = room.service(1).Instantiate("Counter", {}, glm::quat(1, 0, 0, 0));

@@ -1,5 +1,7 @@
 // Short runs of the load tool end to end: every call is accounted for, through the room
 // server and through the bare ENet relay alike.
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tools/load/EchoLoad.h"
@@ -57,6 +59,37 @@ TEST(LoadRun, TheBareRelayMovesTheSameSizes) {
   ExpectEveryCallDelivered(r, 4);
   EXPECT_EQ(r.sendBytes, RoomClient::SendBytes());
   EXPECT_EQ(r.relayBytes, RoomClient::RelayBytes());
+}
+
+TEST(LoadRun, ARampDrivesTheRoomsThatGotInAndCountsTheRefusedOnes) {
+  // Room for two rooms of four: the first thread's share gets in, the second's is refused.
+  server::RoomServerConfig config;
+  config.bindAddress = "127.0.0.1";
+  config.port = 0;
+  config.maxClients = 8;
+  config.statusIntervalSeconds = 0;
+  server::RoomServer server(config);
+  std::thread serverThread([&server] { server.Run(); });
+  LoadClock clock;
+  LoadResult r;
+  {
+    RoomLoad run(clock, RoomLoadOptions{4, 2, net::ServerAddress{"127.0.0.1", server.port()}, "local"});
+    RunPlan plan = ShortPlan(clock);
+    plan.measured.fromUs += 600'000;  // after the ramp
+    plan.measured.untilUs += 600'000;
+    plan.drainUntilUs += 600'000;
+    run.Ramp(plan, 0.5);
+    r = run.Finish();
+  }
+  server.Stop();
+  serverThread.join();
+  ExpectEveryCallDelivered(r, 8);
+  EXPECT_EQ(r.rooms, 2u);
+  EXPECT_EQ(r.roomsOffered, 4u);
+  EXPECT_EQ(r.clientsRefused, 8u);
+  EXPECT_EQ(r.refusal, net::DisconnectSentence(net::DisconnectCode::Full));
+  EXPECT_FALSE(r.rampIntoWindow);
+  EXPECT_GT(r.ramp, 0.2);
 }
 
 TEST(LoadRun, AServerThatIsNotThereIsASentence) {
