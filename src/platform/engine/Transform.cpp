@@ -136,6 +136,7 @@ void Transform::Translate(glm::vec3 offset, Space relativeTo) {
 void Transform::MarkDirty() {
   if (dirty_) return;  // descendants are dirty already
   dirty_ = true;
+  ++worldChanges_;
   for (Transform* c : children_) c->MarkDirty();
 }
 

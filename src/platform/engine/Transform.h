@@ -2,6 +2,7 @@
 // Position, rotation and scale of a scene object, local to its parent, and the hierarchy.
 // Rotations are quaternions; Euler angles are degrees applied roll (z) first, then pitch (x),
 // then yaw (y), and read back in [0, 360) per axis (see MathUtil.h).
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,10 @@ class Transform {
   glm::vec3 InverseTransformDirection(glm::vec3 d) const;
   glm::vec3 TransformVector(glm::vec3 v) const;
 
+  // Grows whenever the world pose may have changed (this transform's or an ancestor's), so a
+  // reader that keeps a copy of the pose knows without comparing matrices that it still holds.
+  uint32_t worldChanges() const { return worldChanges_; }
+
   void LookAt(glm::vec3 target, glm::vec3 worldUp = {0, 1, 0});
   void Rotate(glm::vec3 eulerDegrees, Space relativeTo = Space::Self);
   void Translate(glm::vec3 offset, Space relativeTo = Space::Self);
@@ -82,6 +87,7 @@ class Transform {
   mutable glm::mat4 localToWorld_{1.f};
   mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
   mutable bool dirty_ = false;
+  uint32_t worldChanges_ = 0;
 };
 
 }  // namespace bl

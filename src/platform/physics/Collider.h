@@ -89,6 +89,7 @@ class Collider : public Component {
   bool isCharacter_ = false;                   // a CharacterController's capsule
   detail::ShapeKey key_{};
   glm::mat4 syncedMatrix_{0.f};
+  uint32_t syncedChanges_ = 0;                 // the transform's worldChanges() at the last sync
   glm::vec3 syncedCenter_{0.f};
   glm::vec3 scale_{1.f};
   detail::QueryShape query_{};

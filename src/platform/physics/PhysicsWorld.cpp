@@ -177,6 +177,7 @@ void PhysicsWorld::Add(Collider& c) {
   c.registeredTrigger_ = c.trigger();
   const Transform& t = c.transform();
   c.syncedMatrix_ = t.localToWorldMatrix();
+  c.syncedChanges_ = t.worldChanges();
   c.syncedCenter_ = c.center;
   c.scale_ = t.lossyScale();
   c.key_ = c.Key(c.scale_);
@@ -259,10 +260,14 @@ void PhysicsWorld::UpdatePose(Collider& c, glm::vec3 position, glm::quat rotatio
 
 void PhysicsWorld::SyncOwn(Collider& c) {
   const Transform& t = c.transform();
-  const glm::mat4& m = t.localToWorldMatrix();
-  const bool moved = m != c.syncedMatrix_ || c.center != c.syncedCenter_;
+  // Most colliders never move: their transform says so without a matrix to compare.
+  bool moved = c.center != c.syncedCenter_;
+  if (t.worldChanges() != c.syncedChanges_) {
+    c.syncedChanges_ = t.worldChanges();
+    moved = moved || t.localToWorldMatrix() != c.syncedMatrix_;
+  }
   if (moved) {
-    c.syncedMatrix_ = m;
+    c.syncedMatrix_ = t.localToWorldMatrix();
     c.syncedCenter_ = c.center;
     c.scale_ = t.lossyScale();
   }
