@@ -76,6 +76,14 @@ SceneObject* DoorMain::ObjectOfView(int32_t id) const {
   return v ? &v->gameObject() : nullptr;
 }
 
+SceneObject* DoorMain::RequestActor(int32_t id) {
+  if (isLocked) {
+    PlayClip(kLockedClip, vol);
+    return nullptr;
+  }
+  return canInteractDoor ? ObjectOfView(id) : nullptr;
+}
+
 bool DoorMain::GetPlaneSide(int32_t id) const {
   SceneObject* o = ObjectOfView(id);
   return o && plane.GetSide(o->transform().position());
@@ -112,12 +120,7 @@ Sequence DoorMain::SwingSequence(Swing s) {
 void DoorMain::PeekInteractDoorRPC(int32_t viewId) { rpc::Send<BL_CALL(DoorMain, PeekInteractDoor)>(view(), viewId); }
 
 void DoorMain::PeekInteractDoor(int32_t id) {
-  if (isLocked) {
-    PlayClip(kLockedClip, vol);
-    return;
-  }
-  if (!canInteractDoor) return;
-  SceneObject* actor = ObjectOfView(id);
+  SceneObject* actor = RequestActor(id);
   if (!actor) return;
   if (closed) {
     canInteractDoor = false;
@@ -133,12 +136,7 @@ void DoorMain::PeekInteractDoor(int32_t id) {
 void DoorMain::OpenInteractDoorRPC(int32_t viewId) { rpc::Send<BL_CALL(DoorMain, OpenInteractDoor)>(view(), viewId); }
 
 void DoorMain::OpenInteractDoor(int32_t id) {
-  if (isLocked) {
-    PlayClip(kLockedClip, vol);
-    return;
-  }
-  if (!canInteractDoor) return;
-  SceneObject* actor = ObjectOfView(id);
+  SceneObject* actor = RequestActor(id);
   if (!actor) return;
   const float r = LeafYaw();
   const bool negativeLeaf = r > kNegativeSideYaw;

@@ -91,6 +91,9 @@ class DoorMain : public Component {
   net::NetworkView* view() const;
   // The object of a view id on this client, or null.
   SceneObject* ObjectOfView(int32_t id) const;
+  // The actor of a player's peek or open request, or null when the door takes none: a locked
+  // door answers with its locked sound, a door in a player's swing ignores it.
+  SceneObject* RequestActor(int32_t id);
   // The target angle of a player's swing, away from an actor on that side.
   float AwayFrom(bool positiveSide, float angle) const { return positiveSide ? -angle : angle; }
 };

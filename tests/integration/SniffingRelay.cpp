@@ -1,7 +1,5 @@
 #include "integration/SniffingRelay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,17 +7,9 @@
 #include <algorithm>
 #include <chrono>
 
-namespace bl::test {
+#include "integration/LoopbackAddress.h"
 
-namespace {
-sockaddr_in LoopbackAddress(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-}  // namespace
+namespace bl::test {
 
 SniffingRelay::SniffingRelay(uint16_t serverPort) {
   listen_ = socket(AF_INET, SOCK_DGRAM, 0);
