@@ -135,6 +135,14 @@ void Console::Answer(std::string_view line, std::ostream& out) {
     out << answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
 }
 
+std::optional<std::string> Console::TakeLine(std::string& pending) {
+  const size_t end = pending.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::string line = pending.substr(0, end);
+  pending.erase(0, end + 1);
+  return line;
+}
+
 bool Console::Run(std::istream& in, std::ostream& out) {
   return Run(in, out, [this]() -> Console& { return *this; });
 }
@@ -150,10 +158,8 @@ bool Console::RunLive(int fd, std::ostream& out, const std::function<Console&()>
   char chunk[4096];
   bool open = true;
   while (!target().quit_) {
-    if (size_t end = pending.find('\n'); end != std::string::npos) {
-      const std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      target().Answer(line, out);
+    if (auto line = TakeLine(pending)) {
+      target().Answer(*line, out);
       continue;
     }
     if (!open) {

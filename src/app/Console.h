@@ -48,7 +48,6 @@ class Console {
   // Frames then take at least their frame time of wall-clock time, so that a headless client
   // can talk to a real server.
   void SetRealTime(bool realTime) { realTime_ = realTime; }
-  bool realTime() const { return realTime_; }
   // What one frame runs: this console's world by default; several worlds that share a clock
   // (the clients of the in-process hub) step together.
   void SetStepper(std::function<void()> step) { stepper_ = std::move(step); }
@@ -58,6 +57,11 @@ class Console {
   // Splits a line into values: numbers, "quoted text", [arrays], and bare words as text.
   static Args Tokenize(std::string_view line);
 
+  // Runs the line and writes its answer, if it has one, as a line of its own.
+  void Answer(std::string_view line, std::ostream& out);
+  // The first whole line of what has arrived, taken out of it; nothing until a newline came.
+  static std::optional<std::string> TakeLine(std::string& pending);
+
  private:
   struct Command {
     std::string usage;
@@ -65,8 +69,6 @@ class Console {
     Handler handler;
   };
   void RegisterEngineCommands();
-  // Runs the line and writes its answer, if it has one, as a line of its own.
-  void Answer(std::string_view line, std::ostream& out);
 
   World& world_;
   std::map<std::string, Command, std::less<>> commands_;

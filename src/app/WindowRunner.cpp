@@ -24,10 +24,6 @@ namespace {
 // takes this much and no more, so nothing jumps through a wall.
 constexpr float kLongestFrame = 0.1f;
 
-void Answer(std::ostream& out, const nlohmann::json& answer) {
-  out << answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
-}
-
 }  // namespace
 
 WindowRunner::WindowRunner(ClientSession& session, frontend::Window& window, frontend::WorldRenderer& renderer,
@@ -80,7 +76,7 @@ void WindowRunner::AfterStep() {
       for (Camera* c : o->GetComponents<Camera>()) c->aspect = aspect;
 
   if (sound_) sound_->Update(world);
-  lastFrame_ = renderer_.Draw(world, space.pixels, space.scale, events_.pointer().focus());
+  renderer_.Draw(world, space.pixels, space.scale, events_.pointer().focus());
   if (screenshotFile_) {
     const std::vector<uint8_t> rgba = renderer_.ReadPixels(space.pixels);
     if (!stbi_write_png(screenshotFile_->c_str(), space.pixels.x, space.pixels.y, 4, rgba.data(), space.pixels.x * 4))
@@ -117,10 +113,6 @@ void WindowRunner::PaceFrame() {
   session_.Step(std::clamp(seconds, 1e-4f, kLongestFrame));
 }
 
-void WindowRunner::PlayFrames(int frames) {
-  for (int f = 0; f < frames && !closing_; ++f) PaceFrame();
-}
-
 bool WindowRunner::ReadStdin(std::string& pending, std::vector<std::string>& lines) {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   while (poll(&fd, 1, 0) > 0) {
@@ -130,10 +122,7 @@ bool WindowRunner::ReadStdin(std::string& pending, std::vector<std::string>& lin
     if (n <= 0) return false;
     pending.append(buffer, static_cast<size_t>(n));
   }
-  for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-    lines.push_back(pending.substr(0, end));
-    pending.erase(0, end + 1);
-  }
+  while (auto line = Console::TakeLine(pending)) lines.push_back(std::move(*line));
   return true;
 }
 
@@ -146,7 +135,7 @@ void WindowRunner::Run(std::istream* script, bool readStdin, std::ostream& out) 
     std::string line;
     if (scriptLeft) {
       if (std::getline(*script, line)) {
-        if (auto answer = Execute(line)) Answer(out, *answer);
+        session_.console().Answer(line, out);
         continue;
       }
       scriptLeft = false;
@@ -154,7 +143,7 @@ void WindowRunner::Run(std::istream* script, bool readStdin, std::ostream& out) 
     if (readStdin) readStdin = ReadStdin(pending, lines);
     for (const std::string& l : lines) {
       if (closing_ || QuitAsked()) break;
-      if (auto answer = Execute(l)) Answer(out, *answer);
+      session_.console().Answer(l, out);
     }
     lines.clear();
     PaceFrame();

@@ -39,12 +39,6 @@ class WindowRunner {
   // Plays until the window closes or a command quits: the script's lines first when there is
   // one, else standard input's as they come (when readStdin), between frames of real time.
   void Run(std::istream* script, bool readStdin, std::ostream& out);
-  // Frames of real time, without commands (tests and the benchmark).
-  void PlayFrames(int frames);
-
-  bool closing() const { return closing_; }
-  const frontend::FrameStats& lastFrame() const { return lastFrame_; }
-  frontend::WindowEvents& events() { return events_; }
 
  private:
   void AfterStep();
@@ -60,7 +54,6 @@ class WindowRunner {
   frontend::SoundSystem* sound_;
   frontend::WindowEvents events_;
   World* shown_ = nullptr;
-  frontend::FrameStats lastFrame_;
   std::optional<std::string> screenshotFile_;
   std::string screenshotError_;
   bool closing_ = false;

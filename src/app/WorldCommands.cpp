@@ -193,7 +193,7 @@ void RegisterWorldCommands(Console& console, World& world) {
         bool ok = true;
         std::string what = op;  // for the sentence of a refusal
         if (op == "offline") ok = s.SetOfflineMode(true);
-        else if (op == "connect" && a.size() == 3) ok = s.Connect(Text(a[1]), Text(a[2])), what = "connect";
+        else if (op == "connect" && a.size() == 3) ok = s.Connect(Text(a[1]), Text(a[2]));
         else if (op == "lobby" && a.size() == 1) ok = s.JoinLobby(), what = "join the lobby";
         else if (op == "create" && a.size() >= 2) {
           net::RoomOptions options;

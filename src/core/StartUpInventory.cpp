@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -82,20 +84,27 @@ void StartUpInventory::FillFromSettings(const SettingsStore& store) {
   noOfGas = GrenadesThatFit(store, settings::kNoG, room - noOfFlah, heavyArmor);
 }
 
+namespace {
+// The published on/off choices, by their member property.
+constexpr std::pair<std::string_view, bool StartUpInventory::*> kPublishedFlags[] = {
+    {props::kLoadoutPrimaryFlashLight, &StartUpInventory::hasPrimaryFlashLight},
+    {props::kLoadoutPrimarySilencer, &StartUpInventory::hasPrimarySilencer},
+    {props::kLoadoutSecondaryFlashLight, &StartUpInventory::hasSecondaryFlashLight},
+    {props::kLoadoutSecondarySilencer, &StartUpInventory::hasSecondarySilencer},
+    {props::kLoadoutGasMask, &StartUpInventory::gasMask},
+    {props::kLoadoutAntiFlash, &StartUpInventory::antiFlash},
+    {props::kLoadoutJacket, &StartUpInventory::combatJacket},
+    {props::kLoadoutHeavyVest, &StartUpInventory::heavyArmor},
+};
+}  // namespace
+
 net::Properties StartUpInventory::ToMemberProperties() const {
-  auto key = [](std::string_view k) { return std::string(k); };
-  return {{key(props::kLoadoutPrimary), primaryItem},
-          {key(props::kLoadoutSecondary), secondaryItem},
-          {key(props::kLoadoutPrimarySight), primarySight},
-          {key(props::kLoadoutSecondarySight), secondarySight},
-          {key(props::kLoadoutPrimaryFlashLight), hasPrimaryFlashLight},
-          {key(props::kLoadoutPrimarySilencer), hasPrimarySilencer},
-          {key(props::kLoadoutSecondaryFlashLight), hasSecondaryFlashLight},
-          {key(props::kLoadoutSecondarySilencer), hasSecondarySilencer},
-          {key(props::kLoadoutGasMask), gasMask},
-          {key(props::kLoadoutAntiFlash), antiFlash},
-          {key(props::kLoadoutJacket), combatJacket},
-          {key(props::kLoadoutHeavyVest), heavyArmor}};
+  net::Properties out{{std::string(props::kLoadoutPrimary), primaryItem},
+                      {std::string(props::kLoadoutSecondary), secondaryItem},
+                      {std::string(props::kLoadoutPrimarySight), primarySight},
+                      {std::string(props::kLoadoutSecondarySight), secondarySight}};
+  for (auto [key, field] : kPublishedFlags) out.emplace(std::string(key), this->*field);
+  return out;
 }
 
 StartUpInventory* StartUpInventory::AddMemberRecord(SceneObject& character, const net::MemberInfo& member) {
@@ -114,42 +123,25 @@ StartUpInventory* StartUpInventory::AddMemberRecord(SceneObject& character, cons
 }
 
 void StartUpInventory::TakeMemberProperties(const net::Properties& p, const std::string& from) {
-  auto warn = [&](std::string_view key, std::string_view what) {
-    log::Warn("{} published \"{}\" as {}; the character copy \"{}\" keeps this client's choice there.", from, key,
-              what, gameObject().path());
-  };
-  auto text = [&](std::string_view key, std::string& out, auto valid) {
+  // One published value: taken when it has the field's type and makes sense, else warned about.
+  auto take = [&](std::string_view key, auto& out, auto valid, std::string_view what) {
+    using T = std::remove_reference_t<decltype(out)>;
     auto it = p.find(key);
     if (it == p.end()) return;
-    const auto* v = std::get_if<std::string>(&it->second);
-    if (v && valid(*v)) out = *v;
-    else warn(key, "no gun of that slot");
+    if (const T* v = std::get_if<T>(&it->second); v && valid(*v))
+      out = *v;
+    else
+      log::Warn("{} published \"{}\" as {}; the character copy \"{}\" keeps this client's choice there.", from,
+                key, what, gameObject().path());
   };
-  auto flag = [&](std::string_view key, bool& out) {
-    auto it = p.find(key);
-    if (it == p.end()) return;
-    if (const bool* v = std::get_if<bool>(&it->second)) out = *v;
-    else warn(key, "no true or false");
-  };
-  auto sight = [&](std::string_view key, int32_t& out, int32_t count) {
-    auto it = p.find(key);
-    if (it == p.end()) return;
-    const int32_t* v = std::get_if<int32_t>(&it->second);
-    if (v && *v >= 0 && *v < count) out = *v;
-    else warn(key, "no sight the guns have");
-  };
-  text(props::kLoadoutPrimary, primaryItem, [](const std::string& n) { return PrimaryGunIndex(n) >= 0; });
-  text(props::kLoadoutSecondary, secondaryItem, [](const std::string& n) { return SecondaryGunIndex(n) >= 0; });
-  sight(props::kLoadoutPrimarySight, primarySight, kPrimarySights);
-  sight(props::kLoadoutSecondarySight, secondarySight, kSecondarySights);
-  flag(props::kLoadoutPrimaryFlashLight, hasPrimaryFlashLight);
-  flag(props::kLoadoutPrimarySilencer, hasPrimarySilencer);
-  flag(props::kLoadoutSecondaryFlashLight, hasSecondaryFlashLight);
-  flag(props::kLoadoutSecondarySilencer, hasSecondarySilencer);
-  flag(props::kLoadoutGasMask, gasMask);
-  flag(props::kLoadoutAntiFlash, antiFlash);
-  flag(props::kLoadoutJacket, combatJacket);
-  flag(props::kLoadoutHeavyVest, heavyArmor);
+  auto sightOf = [](int32_t count) { return [count](int32_t n) { return n >= 0 && n < count; }; };
+  take(props::kLoadoutPrimary, primaryItem, [](const std::string& n) { return PrimaryGunIndex(n) >= 0; },
+       "no gun of that slot");
+  take(props::kLoadoutSecondary, secondaryItem, [](const std::string& n) { return SecondaryGunIndex(n) >= 0; },
+       "no gun of that slot");
+  take(props::kLoadoutPrimarySight, primarySight, sightOf(kPrimarySights), "no sight the guns have");
+  take(props::kLoadoutSecondarySight, secondarySight, sightOf(kSecondarySights), "no sight the guns have");
+  for (auto [key, field] : kPublishedFlags) take(key, this->*field, [](bool) { return true; }, "no true or false");
   if (gasMask && antiFlash) antiFlash = false;  // as the run's record decides it
 }
 

@@ -435,7 +435,7 @@ void Player::Start() {
   if (service && service->offlineMode()) DeActivateLoadingScreen();
 
   if (IsMine())
-    HideOwnBody();
+    SetBodyShown(false);
   else
     HideForRemoteCopy();
 
@@ -473,10 +473,7 @@ void Player::OnDestroy() {
 }
 
 namespace {
-void SetShown(MeshRenderer* r, bool on) {
-  if (r) r->SetEnabled(on);
-}
-void SetShown(SkinnedMeshRenderer* r, bool on) {
+void SetShown(Component* r, bool on) {
   if (r) r->SetEnabled(on);
 }
 // A gun's third-person model: its mesh renderer if it has one, else its skinned one.
@@ -496,21 +493,13 @@ void SetFpsRenderers(const Gun& gun, bool on) {
 }
 }  // namespace
 
-void Player::HideOwnBody() {
-  // The own body never shows in the own cameras.
+// The own body never shows in the own cameras; a spectator sees it again.
+void Player::SetBodyShown(bool on) {
   for (size_t i = 0; i < 4 && i < gunsInInventory.size(); ++i)
     if (SceneObject* o = gunsInInventory[i].get())
-      if (auto* gun = o->GetComponent<Gun>()) SetTpsRenderer(*gun, false);
-  for (const auto& r : playerTpsMeshesToDisable) SetShown(r.get(), false);
-  for (const auto& r : playerTpsSkinnedMeshesToDisable) SetShown(r.get(), false);
-}
-
-void Player::ShowBody() {
-  for (size_t i = 0; i < 4 && i < gunsInInventory.size(); ++i)
-    if (SceneObject* o = gunsInInventory[i].get())
-      if (auto* gun = o->GetComponent<Gun>()) SetTpsRenderer(*gun, true);
-  for (const auto& r : playerTpsMeshesToDisable) SetShown(r.get(), true);
-  for (const auto& r : playerTpsSkinnedMeshesToDisable) SetShown(r.get(), true);
+      if (auto* gun = o->GetComponent<Gun>()) SetTpsRenderer(*gun, on);
+  for (const auto& r : playerTpsMeshesToDisable) SetShown(r.get(), on);
+  for (const auto& r : playerTpsSkinnedMeshesToDisable) SetShown(r.get(), on);
 }
 
 void Player::HideForRemoteCopy() {
@@ -523,13 +512,13 @@ void Player::HideForRemoteCopy() {
 void Player::ShowToSpectator() {
   // The spectator sees this character as its owner does.
   if (cameraParent) cameraParent->SetActive(true);
-  HideOwnBody();
+  SetBodyShown(false);
   if (Gun* gun = CurrentGun()) SetFpsRenderers(*gun, true);
 }
 
 void Player::HideFromSpectator() {
   if (cameraParent) cameraParent->SetActive(false);
-  ShowBody();
+  SetBodyShown(true);
   if (Gun* gun = CurrentGun()) SetFpsRenderers(*gun, false);
 }
 

@@ -400,8 +400,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   // One of the clips, each as likely; null for none.
   const std::string* PickOne(const std::vector<std::string>& clips);
   void ApplyGear();
-  void HideOwnBody();
-  void ShowBody();
+  void SetBodyShown(bool on);
   void HideForRemoteCopy();
   void NightVisionBattery();
 

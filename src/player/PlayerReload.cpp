@@ -39,7 +39,7 @@ void Player::ReloadKeys() {
     else
       ShotGunReload();
   }
-  if (in.GetKeyDown(KeyCode::T) && !reloading && gun->IsMagazineWeapon()) RealisticReloadDrop();
+  if (in.GetKeyDown(KeyCode::T) && gun->IsMagazineWeapon()) RealisticReloadDrop();
 }
 
 void Player::MagSwitch() {

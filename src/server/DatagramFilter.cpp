@@ -111,7 +111,6 @@ bool DatagramFilter::CheckRequest(ENetHost& host, const ENetAddress& from, uint3
   if (!free) return !Refuse(counts_.refusedRequests, from);
   tokens_ -= 1;
   source.admittedAt = now;
-  source.connectId = connectId;
   handshakeSince_[free - host.peers] = now;
   return true;
 }

@@ -32,6 +32,7 @@ struct DatagramCounts {
   uint64_t badRequests = 0;        // to no peer but not a well-formed connection request
   uint64_t refusedRequests = 0;    // connection requests over a limit or with no slot left
   uint64_t handshakesDropped = 0;  // unfinished handshakes dropped (too old, or to make room)
+  uint64_t dropped() const { return tooShort + stray + badRequests + refusedRequests + handshakesDropped; }
 };
 
 class DatagramFilter {
@@ -58,7 +59,6 @@ class DatagramFilter {
     uint64_t key = 0;  // 0: unused
     double admittedAt = -1e9;
     double blockedUntil = 0;
-    uint32_t connectId = 0;
     uint32_t strikes = 0;
   };
   bool Refuse(uint64_t& counter, const ENetAddress& from);

@@ -41,9 +41,6 @@ struct Polling {
   RoomServer* previous;
 };
 
-uint64_t DroppedBeforeEnet(const DatagramCounts& d) {
-  return d.tooShort + d.stray + d.badRequests + d.refusedRequests + d.handshakesDropped;
-}
 uint64_t DroppedAfterEnet(const RoomServerStats& s) { return s.malformed + s.wrongChannel + s.throttled; }
 
 std::string Join(const std::vector<std::string>& items) {
@@ -440,7 +437,7 @@ void RoomServer::Housekeeping(double now) {
 void RoomServer::ReportDrops(double now) {
   const RoomServerStats& p = lastDropReport_;
   const DatagramCounts &d = stats_.datagrams, &q = p.datagrams;
-  const uint64_t before = DroppedBeforeEnet(d) - DroppedBeforeEnet(q);
+  const uint64_t before = d.dropped() - q.dropped();
   const uint64_t after = DroppedAfterEnet(stats_) - DroppedAfterEnet(p);
   if (now < nextDropReport_ || before + after == 0) return;
   log::Warn(

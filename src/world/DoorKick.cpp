@@ -28,9 +28,8 @@ void DoorKick::Start() { interactionMessage = "KICK"; }
 void DoorKick::Update() { canInteract = door && door->closed && !cameraCheck_.Placed(udc); }
 
 void DoorKick::Interact(int32_t viewId) {
-  auto* service = net::NetworkService::Of(world());
-  net::NetworkView* kickerView = service ? service->FindView(viewId) : nullptr;
-  Player* kicker = kickerView ? kickerView->gameObject().GetComponent<Player>() : nullptr;
+  SceneObject* kickerObject = net::NetworkService::ObjectOfView(world(), viewId);
+  Player* kicker = kickerObject ? kickerObject->GetComponent<Player>() : nullptr;
   if (kicker) kicker->kicking = true;
   if (door) door->KickDoorRPC(viewId);
   if (kicker) {

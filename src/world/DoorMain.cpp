@@ -1,12 +1,11 @@
 #include "world/DoorMain.h"
 
-#include <algorithm>
-
 #include "core/PlainHostile.h"
 #include "core/RemoteCalls.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/net/NetworkService.h"
 #include "platform/net/NetworkView.h"
+#include "player/TimedPose.h"
 
 namespace bl {
 
@@ -70,11 +69,7 @@ void DoorMain::Start() {
 
 net::NetworkView* DoorMain::view() const { return gameObject().GetComponent<net::NetworkView>(); }
 
-SceneObject* DoorMain::ObjectOfView(int32_t id) const {
-  auto* service = net::NetworkService::Of(world());
-  net::NetworkView* v = service ? service->FindView(id) : nullptr;
-  return v ? &v->gameObject() : nullptr;
-}
+SceneObject* DoorMain::ObjectOfView(int32_t id) const { return net::NetworkService::ObjectOfView(world(), id); }
 
 SceneObject* DoorMain::RequestActor(int32_t id) {
   if (isLocked) {
@@ -104,8 +99,7 @@ Sequence DoorMain::SwingSequence(Swing s) {
   if (s.holdsInteraction) canInteractDoor = false;
   isLocked = false;
   for (float t = 0.f; t <= s.duration; t += world().time().deltaTime) {
-    const float f = s.duration > 0.f ? std::clamp(t / s.duration, 0.f, 1.f) : 1.f;
-    SetLeafYaw(s.from + (s.to - s.from) * f);
+    SetLeafYaw(math::LerpUnclamped(s.from, s.to, Fraction(t, s.duration)));
     co_await nextFrame();
   }
   SetLeafYaw(s.to);

@@ -39,14 +39,6 @@ void UDC::Awake() {
                gameObject().path());
 }
 
-namespace {
-Player* PlayerOfView(const World& world, int32_t viewId) {
-  auto* service = net::NetworkService::Of(world);
-  net::NetworkView* view = service ? service->FindView(viewId) : nullptr;
-  return view ? view->gameObject().GetComponent<Player>() : nullptr;
-}
-}  // namespace
-
 bool UDC::AvailableTo(bool ownCamera) const {
   return door && door->closed && !(charge && charge->c2Placed) && (!udcPlaced || ownCamera);
 }
@@ -75,7 +67,8 @@ void UDC::HoldInteract(int32_t viewId) {
 }
 
 void UDC::StartView(int32_t viewId) {
-  Player* player = PlayerOfView(world(), viewId);
+  SceneObject* placer = net::NetworkService::ObjectOfView(world(), viewId);
+  Player* player = placer ? placer->GetComponent<Player>() : nullptr;
   UDCEnableRPC(viewId);
   // Another player's claim that arrived first and wins keeps the camera.
   if (placerViewId != 0 && placerViewId != viewId) return;

@@ -130,10 +130,6 @@ TEST_F(SlowLoopback, ABusyServerRefusesANewcomerWithItsReasonWhileItsRoomCarries
   EXPECT_EQ(server().stats().timedOut, 0u);
 }
 
-uint64_t DroppedBeforeEnet(const server::DatagramCounts& d) {
-  return d.tooShort + d.stray + d.badRequests + d.refusedRequests + d.handshakesDropped;
-}
-
 TEST_F(SlowLoopback, DatagramsEnetWouldDropUnseenAreCountedByKindAndLoggedAtABoundedRate) {
   LogText logged;
   auto config = TestServerConfig();
@@ -167,7 +163,7 @@ TEST_F(SlowLoopback, DatagramsEnetWouldDropUnseenAreCountedByKindAndLoggedAtABou
   constexpr size_t kGarbage = 20000;
   std::mt19937 random(12);
   constexpr size_t kBatch = 1000;  // what the socket's buffer holds between two turns
-  const uint64_t before = DroppedBeforeEnet(server().stats().datagrams);
+  const uint64_t before = server().stats().datagrams.dropped();
   const auto started = Clock::now();
   for (size_t sent = 0; sent < kGarbage; sent += kBatch) {
     std::vector<std::vector<uint8_t>> garbage(kBatch);
@@ -176,8 +172,8 @@ TEST_F(SlowLoopback, DatagramsEnetWouldDropUnseenAreCountedByKindAndLoggedAtABou
       for (uint8_t& b : d) b = static_cast<uint8_t>(random());
     }
     SendDatagrams(server().port(), garbage);
-    ASSERT_TRUE(PumpUntil([&] { return DroppedBeforeEnet(server().stats().datagrams) == before + sent + kBatch; }))
-        << DroppedBeforeEnet(server().stats().datagrams) - before << " of " << sent + kBatch;
+    ASSERT_TRUE(PumpUntil([&] { return server().stats().datagrams.dropped() == before + sent + kBatch; }))
+        << server().stats().datagrams.dropped() - before << " of " << sent + kBatch;
   }
   PumpFor(600ms);  // one more status line
   const double seconds = Seconds(Clock::now() - started);

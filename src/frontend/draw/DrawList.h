@@ -28,6 +28,7 @@ struct MeshBatch {
   bool flat = false;  // no thickness (decals, bullet holes): drawn pulled towards the camera
   bool castsShadows = true;
   std::vector<DrawInstance> instances;
+  std::vector<glm::vec4> spheres;  // each instance's world bounding sphere (centre, radius), for the lights
 };
 
 struct DrawLight {

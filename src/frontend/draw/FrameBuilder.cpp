@@ -91,7 +91,8 @@ void FrameBuilder::AddInstance(DrawList& out, const std::string& mesh, const glm
   const glm::vec3 half = (m.boundsMax - m.boundsMin) * 0.5f;
   const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                 glm::length(glm::vec3(model[2]))});
-  if (!Inside(planes_, center, glm::length(half) * scale)) return;
+  const float radius = glm::length(half) * scale;
+  if (!Inside(planes_, center, radius)) return;
   const bool see = color.a < 1.f;
   auto& index = see ? transparentIndex_ : opaqueIndex_;
   auto& batches = see ? out.transparent : out.opaque;
@@ -99,6 +100,7 @@ void FrameBuilder::AddInstance(DrawList& out, const std::string& mesh, const glm
   auto [it, added] = index.try_emplace(castsShadows ? mesh : mesh + "\n", batches.size());
   if (added) batches.push_back({mesh, m.boundsMax.y - m.boundsMin.y < 1e-4f, castsShadows, {}});
   batches[it->second].instances.push_back({model, color, 0});
+  batches[it->second].spheres.emplace_back(center, radius);
 }
 
 void FrameBuilder::Build(const World& world, DrawList& out) {
@@ -205,22 +207,16 @@ void FrameBuilder::Build(const World& world, DrawList& out) {
   });
   if (out.lights.size() > DrawList::kMaxLights) out.lights.resize(DrawList::kMaxLights);
   for (auto* batches : {&out.opaque, &out.transparent})
-    for (MeshBatch& b : *batches) {
-      const MeshModel& m = meshes_.Get(b.mesh);
-      const glm::vec3 localCenter = (m.boundsMin + m.boundsMax) * 0.5f;
-      const float localRadius = glm::length((m.boundsMax - m.boundsMin) * 0.5f);
-      for (DrawInstance& instance : b.instances) {
-        const glm::vec3 center(instance.model * glm::vec4(localCenter, 1.f));
-        const float radius = localRadius * std::max({glm::length(glm::vec3(instance.model[0])),
-                                                     glm::length(glm::vec3(instance.model[1])),
-                                                     glm::length(glm::vec3(instance.model[2]))});
+    for (MeshBatch& b : *batches)
+      for (size_t k = 0; k < b.instances.size(); ++k) {
+        const glm::vec3 center(b.spheres[k]);
+        const float radius = b.spheres[k].w;
         for (size_t i = 0; i < out.lights.size(); ++i) {
           const DrawLight& l = out.lights[i];
           if (l.type == LightType::Directional || glm::length(l.position - center) < radius + l.range)
-            instance.lights |= 1u << i;
+            b.instances[k].lights |= 1u << i;
         }
       }
-    }
 
   std::stable_sort(volumes.begin(), volumes.end(),
                    [](const PostProcessVolume* a, const PostProcessVolume* b) { return a->priority < b->priority; });

@@ -52,8 +52,6 @@ class WorldRenderer {
   // The last drawn frame as RGBA rows from the top (before the buffers are swapped).
   std::vector<uint8_t> ReadPixels(glm::ivec2 pixels) const;
 
-  MeshLibrary& meshes() { return meshes_; }
-  const DrawList& lastList() const { return list_; }
 
  private:
   struct GpuMesh {

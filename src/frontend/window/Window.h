@@ -34,10 +34,8 @@ class Window {
   void Swap();
   // Relative mouse mode: the cursor hides and stays put, motion arrives as deltas.
   void SetRelativeMouse(bool on);
-  bool relativeMouse() const { return relativeMouse_; }
   // Text typing (SDL_TEXTINPUT events) on or off; on while a text input has the focus.
   void SetTextInput(bool on);
-  SDL_Window* handle() const { return window_; }
 
  private:
   Window() = default;

@@ -14,8 +14,11 @@ SceneManager::SceneManager(World& world, std::string dataDir)
     Request r = std::move(*pending_);
     pending_.reset();
     auto failure = LoadNow(r.path, r.name, r.index);
-    if (failure) log::Error("{}", *failure);
-    if (r.done) r.done(failure);
+    // Whoever waits for the load reports its failure; an unattended one goes to the log.
+    if (r.done)
+      r.done(failure);
+    else if (failure)
+      log::Error("{}", *failure);
   });
 }
 

@@ -254,12 +254,7 @@ void NetworkService::DestroyOwnObjects() {
 
 bool NetworkService::LoadLevel(std::string_view level, LevelDone done) {
   if (!IsMasterClient()) return false;
-  if (!levelLoader_) {
-    log::Warn("The level \"{}\" should load, but this world has no level loader.", level);
-    return false;
-  }
-  holdRest_ = true;
-  levelLoader_(level, [this, level = std::string(level), done = std::move(done)](const auto& failure) {
+  return StartLevelLoader(level, [this, level = std::string(level), done = std::move(done)](const auto& failure) {
     // The room may have gone while the load waited for the end of the frame.
     if (!failure && IsMasterClient()) {
       room_.level = level;
@@ -267,17 +262,21 @@ bool NetworkService::LoadLevel(std::string_view level, LevelDone done) {
     }
     if (done) done(failure);
   });
-  return true;
 }
 
 void NetworkService::RunLevelLoader(std::string_view level) {
   room_.level = std::string(level);
+  StartLevelLoader(level, {});
+}
+
+bool NetworkService::StartLevelLoader(std::string_view level, LevelDone done) {
   if (!levelLoader_) {
     log::Warn("The level \"{}\" should load, but this world has no level loader.", level);
-    return;
+    return false;
   }
   holdRest_ = true;
-  levelLoader_(level, {});
+  levelLoader_(level, std::move(done));
+  return true;
 }
 
 SceneObject* NetworkService::Spawn(std::string_view templateName, int32_t viewId, int32_t owner, glm::vec3 position,
@@ -333,6 +332,12 @@ void NetworkService::Unregister(NetworkView& view) {
 NetworkView* NetworkService::FindView(int32_t viewId) const {
   auto it = views_.find(viewId);
   return it == views_.end() ? nullptr : it->second;
+}
+
+SceneObject* NetworkService::ObjectOfView(const World& world, int32_t viewId) {
+  const NetworkService* service = Of(world);
+  NetworkView* view = service ? service->FindView(viewId) : nullptr;
+  return view ? &view->gameObject() : nullptr;
 }
 
 // ---- remote calls ------------------------------------------------------------------------

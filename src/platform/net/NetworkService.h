@@ -159,6 +159,8 @@ class NetworkService : public WorldService {
   void SetLevelLoader(LevelLoader loader) { levelLoader_ = std::move(loader); }
 
   NetworkView* FindView(int32_t viewId) const;
+  // The object of a view id in that world (an acting player's, say), or null.
+  static SceneObject* ObjectOfView(const World& world, int32_t viewId);
 
   // ---- remote calls ----
   // To all: the local receivers run at once, inside this call, then the others'. To one
@@ -196,6 +198,7 @@ class NetworkService : public WorldService {
   void DestroyObjectsOf(int32_t actor);
   void DestroyView(NetworkView& view);
   void RunLevelLoader(std::string_view level);
+  bool StartLevelLoader(std::string_view level, LevelDone done);
   MemberInfo* FindMemberMutable(int32_t actor);
 
   World& world_;
