@@ -73,7 +73,8 @@ void WindowRunner::AfterStep() {
   const float aspect = static_cast<float>(space.pixels.x) / static_cast<float>(space.pixels.y);
   for (const auto& o : world.objects())
     if (!o->destroyed())
-      for (Camera* c : o->GetComponents<Camera>()) c->aspect = aspect;
+      for (const auto& component : o->components())
+        if (auto* c = dynamic_cast<Camera*>(component.get()); c && !c->destroyed()) c->aspect = aspect;
 
   if (sound_) sound_->Update(world);
   renderer_.Draw(world, space.pixels, space.scale, events_.pointer().focus());

@@ -73,7 +73,12 @@ void Player::StartPlayerArrestAnimation() {
   Invoke("ArrestFalse", kArrestEnd);
 }
 
-void Player::ArrestFalse() { arresting = false; }
+// The body's cuffing clip has no event of its own to end it, and while `arresting` holds the
+// body is kept cuffing each frame: the end of the arrest gives the body back.
+void Player::ArrestFalse() {
+  arresting = false;
+  CuffFalse();
+}
 
 void Player::CuffFalse() {
   if (!playerTpsAnim) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/MathUtil.h"
+#include "player/OfflineMission.h"
 #include "player/PlayerRig.h"
 
 namespace bl::test {
@@ -53,6 +54,20 @@ TEST(PlayerArrest, TheWeaponGoesAwayForTheCuffingAndThePlayerIsFreeAfter2Point7S
   rig.StepFor(0.1f);
   EXPECT_FALSE(p.arresting);
   EXPECT_FALSE(p.holster) << "drawn again";
+}
+
+// The end of an arrest gives the third-person body its upper body back.
+TEST_F(OfflineMission, TheThirdPersonBodyTakesItsUpperBodyBackAfterTheCuffing) {
+  Animator& body = *player->playerTpsAnim;
+  ASSERT_FLOAT_EQ(body.GetLayerWeight(1), 1.f);
+  player->arresting = true;
+  player->StartPlayerArrestAnimation();
+  Seconds(0.5f);
+  EXPECT_TRUE(body.GetBool("cuff"));
+  EXPECT_FLOAT_EQ(body.GetLayerWeight(1), 0.f);
+  Seconds(3.f);
+  EXPECT_FALSE(body.GetBool("cuff"));
+  EXPECT_FLOAT_EQ(body.GetLayerWeight(1), 1.f);
 }
 
 }  // namespace

@@ -14,10 +14,9 @@
 
 #include <glm/vec4.hpp>
 
-namespace bl::frontend {
+#include "frontend/mesh/HexColor.h"
 
-// "#rrggbb" or "#rrggbbaa" to 0..1 RGBA; nothing for anything else.
-std::optional<glm::vec4> ParseHexColor(const std::string& text);
+namespace bl::frontend {
 
 class SurfaceColors {
  public:

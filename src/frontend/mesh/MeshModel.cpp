@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "frontend/mesh/HexColor.h"
 #include "frontend/mesh/MeshShapes.h"
 #include "platform/engine/MathUtil.h"
 #include "platform/engine/TextFile.h"
@@ -44,24 +45,11 @@ std::optional<glm::vec3> Vec3(const json& value) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// Models are opaque: "#rrggbb" only.
 std::optional<glm::vec3> Color(const json& value) {
-  if (!value.is_string()) return std::nullopt;
-  const std::string& text = value.get_ref<const std::string&>();
-  if (text.size() != 7 || text[0] != '#') return std::nullopt;
-  glm::vec3 out(0.f);
-  for (int i = 0; i < 3; ++i) {
-    const int hi = HexDigit(text[static_cast<size_t>(1 + 2 * i)]), lo = HexDigit(text[static_cast<size_t>(2 + 2 * i)]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out[i] = static_cast<float>(hi * 16 + lo) / 255.f;
-  }
-  return out;
+  if (!value.is_string() || value.get_ref<const std::string&>().size() != 7) return std::nullopt;
+  const auto rgba = ParseHexColor(value.get_ref<const std::string&>());
+  return rgba ? std::optional<glm::vec3>(*rgba) : std::nullopt;
 }
 
 // One part of the list, or nothing and the sentence saying what is wrong with it.

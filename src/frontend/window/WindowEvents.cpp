@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/Tags.h"
 #include "frontend/window/SdlKeys.h"
 #include "platform/input/Input.h"
 #include "platform/kits/PauseControl.h"
@@ -153,7 +154,7 @@ void WindowEvents::MouseButton(World& world, const SDL_Event& event, const UiSpa
     return;
   }
   // A click on the game view of a level takes the mouse for looking; it is not a shot.
-  if (world.FindWithTag("Player")) {
+  if (world.FindWithTag(tags::kPlayer)) {
     Input::Of(world).SetCursorLockState(CursorLockMode::Locked);
     return;
   }

@@ -57,8 +57,10 @@ Camera* Camera::Main(const World& world) {
   Camera* best = nullptr;
   for (const auto& o : world.objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
-    for (Camera* c : o->GetComponents<Camera>())
-      if (c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
+    for (const auto& component : o->components())  // no list made: this runs several times a frame
+      if (auto* c = dynamic_cast<Camera*>(component.get());
+          c && !c->destroyed() && c->isActiveAndEnabled() && (!best || c->depth > best->depth))
+        best = c;
   }
   return best;
 }
