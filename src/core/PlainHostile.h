@@ -1,6 +1,6 @@
 #pragma once
-// What doors and explosive charges ask of a plain hostile. The hostile class implements it;
-// the door and the charge find it on the hostile's object.
+// What doors, explosive charges, the arrest interaction and the radio report ask of a plain
+// hostile. The hostile class implements it; the others find it on the hostile's object.
 #include <cstdint>
 
 #include "core/Vocabulary.h"
@@ -13,8 +13,11 @@ class PlainHostile {
   // The side of a door the hostile opens it from (the hostile-open swing's direction).
   virtual bool Positive() const = 0;
   virtual AiState CurrentState() const = 0;
+  virtual bool Alive() const = 0;
   // Stuns the hostile for `duration` seconds; the duration stays on this client's copy.
   virtual void FlashedStateRPC(int32_t duration) = 0;
+  // Cuffs a surrendered hostile on every client.
+  virtual void ArrestStateRPC() = 0;
 };
 
 }  // namespace bl

@@ -30,7 +30,9 @@ class FakePlainHostile : public Component, public PlainHostile {
  public:
   bool Positive() const override { return positive; }
   AiState CurrentState() const override { return state; }
+  bool Alive() const override { return true; }
   void FlashedStateRPC(int32_t duration) override { flashes.push_back(duration); }
+  void ArrestStateRPC() override { state = AiState::arrested; }
   bool positive = false;
   AiState state = AiState::idle;
   std::vector<int32_t> flashes;
