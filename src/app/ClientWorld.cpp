@@ -8,6 +8,7 @@
 #include "core/CoreComponents.h"
 #include "core/SettingsService.h"
 #include "effects/EffectsComponents.h"
+#include "hostages/HostagesComponents.h"
 #include "menu/MenuComponents.h"
 #include "player/PlayerComponents.h"
 #include "platform/anim/AnimationLibrary.h"
@@ -30,6 +31,7 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterMenuComponents();
   RegisterPlayerComponents();
   RegisterWorldComponents();
+  RegisterHostagesComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);
