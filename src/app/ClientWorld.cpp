@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "ai/AIComponents.h"
 #include "app/Registration.h"
 #include "core/CoreComponents.h"
 #include "core/SettingsService.h"
@@ -32,6 +33,7 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterPlayerComponents();
   RegisterWorldComponents();
   RegisterHostagesComponents();
+  RegisterAIComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);
