@@ -82,6 +82,7 @@ class AI : public Component, public PlainHostile, public HostileShotReceiver, pu
   void ChangeCurrentStateNetwork();
   // The flash timer: a delayed call on the master client.
   void CheckNextState();
+  void CheckNextStateRPC();
   void CheckNextStateNetwork();
 
   // ---- animation parameters ----
@@ -135,6 +136,7 @@ class AI : public Component, public PlainHostile, public HostileShotReceiver, pu
   void IsInCoverFalseNetwork();
   void IsAtCoverTrueRPC();
   void IsAtCoverTrueNetwork();
+  void ReloadCompletedTrueRPC();
   void ReloadCompletedTrueNetwork();
   void ReloadCompletedFalseRPC();
   void ReloadCompletedFalseNetwork();
@@ -317,6 +319,8 @@ class AI : public Component, public PlainHostile, public HostileShotReceiver, pu
   float Layer1Weight() const;
   float BaseDamage(float distance) const;
   void Die();
+  // Enables the report's box collider and makes the report usable, on this client.
+  void OpenReport();
   void Trace(const char* what) const;
 
   Sequence PoseSequence(glm::vec3 fromRot, glm::vec3 toRot, glm::vec3 fromPos, glm::vec3 toPos);
