@@ -103,6 +103,7 @@ AI& AddHostile(World& w, int32_t viewId, glm::vec3 position, Configure&& configu
   ai.pickUpGun = &pickUp;
   ai.hostileInteraction = &arrest;
   ai.report = &report;
+  arrest.hostile = &ai;
   ai.swatLayer = static_cast<int32_t>(Layers::MaskOf(PlayerLayer(w)));
   ai.obstructionMask = static_cast<int32_t>(Layers::MaskOf(WallLayer(w)));
   ai.shootableMask = static_cast<int32_t>(Layers::MaskOf(PlayerLayer(w)) | Layers::MaskOf(WallLayer(w)));
