@@ -414,9 +414,12 @@ void Player::Start() {
 
   GameManager* gm = manager();
   if (gm) {
-    // The character created last on a client is the one whose labels the manager holds.
-    gm->reportText = reportText;
-    gm->reportScore = reporScore;
+    // The banner shows on this client's own screen: a teammate's copy that starts later has
+    // its screen hidden, so its labels would put the banner out of sight.
+    if (IsMine()) {
+      gm->reportText = reportText;
+      gm->reportScore = reporScore;
+    }
     terrain = gm->terrain;
   }
   if (auto* s = SettingsService::StoreOf(w)) {

@@ -35,7 +35,7 @@ TEST_F(ReportsOnTheHub, TwoPlayersReportingInTheSameFrameBothSeeTheBannerAndTheR
     EXPECT_FALSE(r.canInteract);
     EXPECT_FALSE(r.gameObject().GetComponent<BoxCollider>()->enabled());
     EXPECT_EQ(BannerText(c).text, "Hostile Killed");
-    EXPECT_TRUE(BannerText(c).gameObject().activeSelf());
+    EXPECT_TRUE(BannerText(c).gameObject().activeInHierarchy()) << "on the reporter's own screen";
   }
 }
 
