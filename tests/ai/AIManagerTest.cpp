@@ -83,7 +83,9 @@ TEST(AIManager, LockedDoorsFollowTheBinomialLawOverSeeds) {
           << k << " locked";
     }
     EXPECT_GT(levels[0], 0) << "a level may start with no door locked";
-    if (c.doors <= 2) EXPECT_GT(levels[static_cast<size_t>(c.doors)], 0) << "or with every door locked";
+    if (c.doors <= 2) {
+      EXPECT_GT(levels[static_cast<size_t>(c.doors)], 0) << "or with every door locked";
+    }
   }
 }
 
