@@ -97,7 +97,8 @@ void AI::Wander() {
     return;
   }
   // Already heading there on this client: the call would change nothing anywhere.
-  if (agent && agent->isOnNavMesh() && agent->destination() == wanderPoint) return;
+  if (agent && agent->isOnNavMesh() && agent->hasPath() && glm::distance(agent->destination(), wanderPoint) < 0.01f)
+    return;
   SetRandomDestinationRPC();
 }
 

@@ -419,7 +419,7 @@ void AI::CheckCurrentState() {
     case AiState::cover:
       NavMeshAgentDisableRPC();
       CoverAnimRPC();
-      // The start pose is placed here alone; the other clients' copies follow the stream.
+      // Only the master places the start pose; the other copies stay where their agent left them.
       transform().SetLocalPosition(startPos);
       transform().SetLocalEulerAngles(startRot);
       break;

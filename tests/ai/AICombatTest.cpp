@@ -118,14 +118,7 @@ TEST(HostileTurn, ATargetWithinTenDegreesIsFacedAtOnceAndAtTenTurnedToSmoothly) 
 // ---- walking ----
 
 struct WanderRig : HostileRig {
-  WanderRig() {
-    SceneObject& floor = world->CreateObject("Floor");
-    floor.SetLayer(world->layers().NameToLayer("Ground"));
-    floor.transform().SetPosition({0.f, -0.5f, 0.f});
-    floor.AddComponent<BoxCollider>().size = {40.f, 1.f, 40.f};
-    const NavBakeResult baked = NavMesh::BakeFromWorld(*world);
-    EXPECT_TRUE(baked.ok) << baked.error;
-  }
+  WanderRig() { AddFloor(*world); }
 };
 
 TEST(HostileWander, ExactlyHalfAMetreFromItsGoalItWalksThereAndCloserItDrawsAnother) {
