@@ -1,5 +1,7 @@
 #include "ai/AI.h"
 
+#include <algorithm>
+
 #include "core/GameManager.h"
 #include "core/RemoteCalls.h"
 #include "hostages/HostileInteraction.h"
@@ -201,6 +203,13 @@ void AI::Awake() {
 
 void AI::Start() {
   rpc::CheckHasView(*this, "it cannot change state, fight or be arrested");
+  // A negative reach or scatter from the level would turn the tests and the shot inside out.
+  if (checkRadius < 0.f || wanderRadius < 0.f || spreadX < 0.f || spreadY < 0.f) {
+    log::Warn("AI on \"{}\": checkRadius ({}), wanderRadius ({}), spreadX ({}) and spreadY ({}) must be 0 or more; "
+              "the negative ones are held at 0.",
+              gameObject().path(), checkRadius, wanderRadius, spreadX, spreadY);
+    for (float* f : {&checkRadius, &wanderRadius, &spreadX, &spreadY}) *f = std::max(*f, 0.f);
+  }
   if (auto* s = service()) subscription_ = s->AddCallbacks(*this);
 }
 
