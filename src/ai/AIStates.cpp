@@ -234,13 +234,7 @@ bool AI::SeesSomeone() const {
   return false;
 }
 
-SceneObject* AI::NearestSeen() const {
-  if (!sensor) return nullptr;
-  // The sensor keeps its list in creation order with distances beside; the nearest is the
-  // first of the ordered list.
-  const auto ordered = sensor->DetectedByDistance();
-  return ordered.empty() ? nullptr : ordered.front();
-}
+SceneObject* AI::NearestSeen() const { return sensor ? sensor->Nearest() : nullptr; }
 
 void AI::Update() {
   if (!isAlive) return;
