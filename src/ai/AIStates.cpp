@@ -110,11 +110,12 @@ void AI::DeclareMethods(MethodRegistrar<AI>& m) {
   m.AnimationEvent("PlayArrestedBoolFalseRPC", &AI::PlayArrestedBoolFalseRPC);
   m.AnimationEvent("DoorOpened", &AI::DoorOpened);
   m.AnimationEvent("CanUseNavMeshTrue", &AI::CanUseNavMeshTrue);
-  // The level's own senders, which no game code calls, are buttons for the console and tests.
-  m.Button("IdleStateRPC", &AI::IdleStateRPC);
-  m.Button("ArrestStateRPC", &AI::ArrestStateRPC);
-  m.Button("ReduceMoraleWarnRPC", &AI::ReduceMoraleWarnRPC);
-  m.Button("BulletsReduceRPC", &AI::BulletsReduceRPC);
+  // Senders that no game code calls, there for the level's animation and interface data.
+  constexpr MethodKinds kLevelData = MethodKind::AnimationEvent | MethodKind::Button;
+  m.Method("IdleStateRPC", kLevelData, &AI::IdleStateRPC);
+  m.Method("ArrestStateRPC", kLevelData, &AI::ArrestStateRPC);
+  m.Method("ReduceMoraleWarnRPC", kLevelData, &AI::ReduceMoraleWarnRPC);
+  m.Method("BulletsReduceRPC", kLevelData, &AI::BulletsReduceRPC);
 
   m.DelayedCall("CheckNextState", &AI::CheckNextState);
   m.DelayedCall("MuzzleFlashFalse", &AI::MuzzleFlashFalse);
