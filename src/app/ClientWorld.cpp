@@ -18,6 +18,7 @@
 #include "platform/nav/SceneNavigation.h"
 #include "platform/net/NetworkService.h"
 #include "platform/render/QualitySettings.h"
+#include "ai/AiComponents.h"
 #include "world/WorldComponents.h"
 
 namespace bl {
@@ -30,6 +31,7 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterMenuComponents();
   RegisterPlayerComponents();
   RegisterWorldComponents();
+  RegisterAiComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);

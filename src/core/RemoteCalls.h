@@ -88,6 +88,8 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_PLAIN(Player, FlashLight),
     BL_RPC_ROW(Player, FootStepSoundNetwork, All, FootStepSoundRPC, FootStepSoundNetwork, arg::kFloat),
     BL_RPC_ROW(Player, SyncPlayerCountNetwork, Others, SyncPlayerCountRPC, SyncPlayerCountNetwork, arg::kInt),
+    // The owner's health after a hit, so that every client shows the same.
+    BL_RPC_ROW(Player, SyncHealthNetwork, Others, SyncHealthRPC, SyncHealthNetwork, arg::kInt),
     BL_RPC_ROW(Player, WarnNetwork, All, WarnRPC, WarnNetwork, arg::kInt),
     BL_RPC_ROW(Player, ReloadSound, All, ReloadSoundRPC, ReloadSound, arg::kInt),
     BL_RPC_ROW(Player, QuickReloadSound, All, QuickReloadSoundRPC, QuickReloadSound, arg::kInt),

@@ -39,6 +39,7 @@ void Player::DeclareMethods(MethodRegistrar<Player>& m) {
   m.RemoteCall("FlashLightNetwork", &Player::FlashLightNetwork);
   m.RemoteCall("FootStepSoundNetwork", &Player::FootStepSoundNetwork);
   m.RemoteCall("SyncPlayerCountNetwork", &Player::SyncPlayerCountNetwork);
+  m.RemoteCall("SyncHealthNetwork", &Player::SyncHealthNetwork);
   m.RemoteCall("WarnNetwork", &Player::WarnNetwork);
   m.RemoteCall("ReloadSound", &Player::ReloadSound);
   m.RemoteCall("QuickReloadSound", &Player::QuickReloadSound);

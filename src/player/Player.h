@@ -150,6 +150,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void TakeDamage(int32_t damage);
   void SyncPlayerCountRPC();
   void SyncPlayerCountNetwork(int32_t value);
+  // The owner tells the others its health after every hit.
+  void SyncHealthRPC();
+  void SyncHealthNetwork(int32_t value);
   void ShakeCameraOnBulletPassBy();
   // The end of the bleeding, raised by the syringe's animation; the vignette returns to rest.
   void StopBleeding();

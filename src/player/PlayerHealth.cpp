@@ -32,6 +32,7 @@ void Player::TakeDamage(int32_t damage) {
   health = static_cast<int32_t>(std::max<int64_t>(int64_t{health} - damage, std::numeric_limits<int32_t>::min()));
   // The killing hit may leave a negative number; the next frame's clamp does not rewrite it.
   if (healthText) healthText->text = std::to_string(health);
+  SyncHealthRPC();
   if (bloodEffect) bloodEffect->color.a = 1.f;
   StartSequence(BloodFade());
   if (health > 0) {
@@ -85,6 +86,13 @@ void Player::SyncPlayerCountRPC() {
 // instead: a count sent before a departure or another death arrived would undo them.
 void Player::SyncPlayerCountNetwork(int32_t) {
   if (isAlive && !IsMine()) Die();
+}
+
+void Player::SyncHealthRPC() { rpc::Send<BL_CALL(Player, SyncHealthNetwork)>(view(), health); }
+
+// Only the owner's copy takes hits; the others show what it reports.
+void Player::SyncHealthNetwork(int32_t value) {
+  if (!IsMine()) health = value;
 }
 
 void Player::ShakeCameraOnBulletPassBy() {

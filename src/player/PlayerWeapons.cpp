@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/DamageFalloff.h"
 #include "core/RemoteCalls.h"
 #include "core/ShotReceivers.h"
 #include "core/StartUpInventory.h"
@@ -429,11 +430,9 @@ Sequence Player::KickPoseSequence(Gun& g) {
 // ---- the shot's ray ----
 
 float Player::DamageAt(const Gun& gun, float d) const {
-  if (d <= gun.weaponRangeMin) return gun.maxDamage;
-  if (d >= gun.weaponRangeMax) return gun.isShotgun ? 0.f : gun.minDamage;
-  float t = (d - gun.weaponRangeMin) / (gun.weaponRangeMax - gun.weaponRangeMin);
-  float c = gun.distanceCurve.Evaluate(t);
-  return (1.f - c) * (gun.minDamage + (1.f - t) * (gun.maxDamage - gun.minDamage));
+  // A shotgun's pellets do nothing past its range.
+  if (gun.isShotgun && d > gun.weaponRangeMin && d >= gun.weaponRangeMax) return 0.f;
+  return DamageFalloff(d, gun.minDamage, gun.maxDamage, gun.weaponRangeMin, gun.weaponRangeMax, gun.distanceCurve);
 }
 
 void Player::SendRay() {

@@ -30,7 +30,7 @@ TEST(RemoteCalls, ClassesAndLookups) {
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 119u);
+  EXPECT_EQ(total, 120u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());
@@ -54,7 +54,8 @@ TEST(RemoteCalls, DeparturesFromThePattern) {
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Others; }),
             (std::set<std::string>{"AI.SyncArrestedCountNetwork", "AI.SyncHostileCountNetwork",
                                    "AI.SyncHostileKilledNetwork", "AI.SyncUnAuthorizedCountNetwork",
-                                   "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncPlayerCountNetwork"}));
+                                   "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
+                                   "Player.SyncPlayerCountNetwork"}));
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Member; }),
             (std::set<std::string>{"PlayerSpawner.SpawnPlayerRPC"}));
   const std::vector<ValueType> positionAndRotation{ValueType::Vector3, ValueType::Rotation};
