@@ -4,10 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "ai/AIComponents.h"
+#include "ai/AiComponents.h"
 #include "app/Registration.h"
 #include "core/CoreComponents.h"
 #include "core/SettingsService.h"
 #include "effects/EffectsComponents.h"
+#include "hostages/HostagesComponents.h"
 #include "menu/MenuComponents.h"
 #include "player/PlayerComponents.h"
 #include "platform/anim/AnimationLibrary.h"
@@ -18,7 +21,6 @@
 #include "platform/nav/SceneNavigation.h"
 #include "platform/net/NetworkService.h"
 #include "platform/render/QualitySettings.h"
-#include "ai/AiComponents.h"
 #include "world/WorldComponents.h"
 
 namespace bl {
@@ -31,7 +33,9 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterMenuComponents();
   RegisterPlayerComponents();
   RegisterWorldComponents();
+  RegisterHostagesComponents();
   RegisterAiComponents();
+  RegisterAIComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
   auto layers = Layers::Load(options.dataDir + "/layers.json", layerError);
