@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "ai/AIComponents.h"
-#include "ai/AiComponents.h"
 #include "app/Registration.h"
 #include "core/CoreComponents.h"
 #include "core/SettingsService.h"
@@ -34,7 +33,6 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterPlayerComponents();
   RegisterWorldComponents();
   RegisterHostagesComponents();
-  RegisterAiComponents();
   RegisterAIComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
