@@ -1,4 +1,5 @@
 // What the hostile sees, how it turns and walks, and what its shots do.
+#include <climits>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "effects/ObjectPooling.h"
 #include "effects/PoolTags.h"
 #include "platform/engine/MathUtil.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {
@@ -35,7 +37,8 @@ TEST(HostileShot, TheRollScalesTheDamageAndTheResultIsTruncated) {
     int32_t expected;
   };
   for (const Case c : {Case{10.f, 0, 17}, Case{10.f, 1, 17}, Case{10.f, 2, 10}, Case{10.f, 5, 10}, Case{10.f, 6, 7},
-                       Case{10.f, 10, 7}, Case{40.f, 0, 70}, Case{9.99f, 3, 9}}) {
+                       Case{10.f, 10, 7}, Case{40.f, 0, 70}, Case{9.99f, 3, 9}, Case{1e30f, 0, INT32_MAX},
+                       Case{std::nanf(""), 3, 0}}) {
     SCOPED_TRACE(testing::Message() << c.base << " roll " << c.roll);
     EXPECT_EQ(AI::ShotDamage(c.base, c.roll), c.expected);
   }
@@ -118,14 +121,7 @@ TEST(HostileTurn, ATargetWithinTenDegreesIsFacedAtOnceAndAtTenTurnedToSmoothly) 
 // ---- walking ----
 
 struct WanderRig : HostileRig {
-  WanderRig() {
-    SceneObject& floor = world->CreateObject("Floor");
-    floor.SetLayer(world->layers().NameToLayer("Ground"));
-    floor.transform().SetPosition({0.f, -0.5f, 0.f});
-    floor.AddComponent<BoxCollider>().size = {40.f, 1.f, 40.f};
-    const NavBakeResult baked = NavMesh::BakeFromWorld(*world);
-    EXPECT_TRUE(baked.ok) << baked.error;
-  }
+  WanderRig() { AddFloor(*world); }
 };
 
 TEST(HostileWander, ExactlyHalfAMetreFromItsGoalItWalksThereAndCloserItDrawsAnother) {
@@ -158,6 +154,23 @@ TEST(HostileWander, WithNoNavigablePointNearItsGoalItStandsWhereItIs) {
   AI& ai = rig.Hostile([](AI& a) { a.wanderRadius = 6.f; });
   rig.Step();
   EXPECT_EQ(ai.GetRandomPoint(), ai.transform().position());
+}
+
+TEST(HostileLevelValues, NegativeReachesAndScatterAreHeldAtZeroWithOneWarning) {
+  HostileRig rig;
+  LogCapture log;
+  AI& ai = rig.Hostile([](AI& a) {
+    a.checkRadius = -3.f;
+    a.spreadY = -1.f;
+  });
+  AddTarget(*rig.world, {0.f, 1.f, 5.f});
+  rig.Step();
+  EXPECT_EQ(ai.checkRadius, 0.f);
+  EXPECT_EQ(ai.spreadY, 0.f);
+  int warnings = 0;
+  for (const std::string& line : log.Warnings()) warnings += line.find("must be 0 or more") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_FALSE(ai.IsTargeted());
 }
 
 // ---- firing ----

@@ -20,7 +20,7 @@ constexpr int32_t kHostileView = 600;
 
 struct HostileRoom {
   // n game clients in one room, each with the mission manager and the same hostile.
-  void Start(int n, const std::function<void(AI&)>& configure) {
+  void Start(int n, const std::function<void(AI&)>& configure, bool floor = false) {
     for (int i = 0; i < n; ++i) {
       World* w = hub.AddClient([i](std::unique_ptr<net::Link> link) {
         ClientOptions options;
@@ -44,6 +44,7 @@ struct HostileRoom {
     hub.Step(2);
     for (World* w : clients) {
       ASSERT_TRUE(net::Hub::ServiceOf(*w).InRoom());
+      if (floor) AddFloor(*w);
       {
         World::AwakeGuard guard(*w);
         SceneObject& gm = w->CreateObject("GameManager");
@@ -99,6 +100,29 @@ TEST(HostilesOnTheHub, AHostileFiringAtAPlayerSendsNothingOnceEveryCopyHoldsItsF
     EXPECT_FALSE(Hostile(c).anim->GetBool("shoot")) << c;
     EXPECT_EQ(Hostile(c).anim->GetLayerWeight(1), 0.f) << c;
   }
+}
+
+TEST(HostilesOnTheHub, AWanderingHostileSendsItsDestinationOncePerGoal) {
+  HostileRoom room;
+  room.Start(
+      3,
+      [](AI& a) {
+        FightingInTheOpen(a);
+        a.shouldMove = true;
+        a.wanderRadius = 8.f;
+      },
+      true);
+  room.hub.Step(10);
+  const uint64_t before = room.CallsDelivered();
+  std::vector<glm::vec3> goals{room.Hostile(1).wanderPoint};
+  for (int f = 0; f < 120; ++f) {
+    room.hub.Step();
+    if (room.Hostile(1).wanderPoint != goals.back()) goals.push_back(room.Hostile(1).wanderPoint);
+  }
+  // Each goal's call reaches the three clients once.
+  EXPECT_LE(room.CallsDelivered() - before, 3u * goals.size());
+  // The others steer to goals of their own.
+  EXPECT_LT(glm::distance(room.Hostile(2).agent->destination(), room.Hostile(2).wanderPoint), 0.01f);
 }
 
 TEST(HostilesOnTheHub, ConflictingCallsFromTwoClientsLeaveTheSameOutcomeEverywhere) {

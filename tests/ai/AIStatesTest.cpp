@@ -4,6 +4,7 @@
 
 #include "ai/HostileRig.h"
 #include "platform/engine/MathUtil.h"
+#include "support/LogCapture.h"
 
 namespace bl::test {
 namespace {
@@ -214,6 +215,32 @@ TEST(HostileOutcomes, ADeadHostilesStateNoLongerChanges) {
   ai.ArrestStateRPC();
   ai.CoverStateRPC();
   EXPECT_EQ(ai.aiState, at);
+}
+
+TEST(HostileTrace, TheDebugTraceLogsEachStateChangeAndEntryOnlyWhenSwitchedOn) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    HostileRig rig;
+    AI& ai = rig.Hostile([&](AI& a) {
+      a.aiState = a.currentAIState = AiState::cover;
+      a.TimeAfterLeaveCover = 0.f;
+      a.TimeAfterLeaveAim = 1000.f;
+      a.debugTrace = on;
+    });
+    LogCapture log;
+    rig.Step();
+    ASSERT_EQ(ai.aiState, AiState::aim);
+    std::vector<std::string> trace;
+    for (const std::string& line : log.Warnings())
+      if (line.starts_with("ai_debug")) trace.push_back(line);
+    if (!on) {
+      EXPECT_TRUE(trace.empty());
+      continue;
+    }
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_NE(trace[0].find("cover -> aim (AimStateNetwork)"), std::string::npos) << trace[0];
+    EXPECT_NE(trace[1].find("entry of aim"), std::string::npos) << trace[1];
+  }
 }
 
 }  // namespace

@@ -147,6 +147,16 @@ inline SceneObject& AddWall(World& w, glm::vec3 position, glm::vec3 size) {
   return o;
 }
 
+// A 40 m floor and its navigation mesh.
+inline void AddFloor(World& w) {
+  SceneObject& floor = w.CreateObject("Floor");
+  floor.SetLayer(w.layers().NameToLayer("Ground"));
+  floor.transform().SetPosition({0.f, -0.5f, 0.f});
+  floor.AddComponent<BoxCollider>().size = {40.f, 1.f, 40.f};
+  const NavBakeResult baked = NavMesh::BakeFromWorld(w);
+  EXPECT_TRUE(baked.ok) << baked.error;
+}
+
 // One offline world: the client is its own master.
 struct HostileRig {
   HostileRig() : world(MakeGameWorld()) {

@@ -257,6 +257,8 @@ TEST(HouseShots, ARoundLeavesTheImpactOfTheSurfaceItHits) {
     ASSERT_TRUE(session) << error;
     World& w = session->world(1);
     for (int f = 0; f < 90; ++f) session->Step();
+    // The house's hostiles would answer the shot with their own.
+    w.Find("Hostiles")->SetActive(false);
     SceneObject* body = w.FindWithTag(tags::kPlayer);
     ASSERT_TRUE(body) << "no player character in the offline mission";
     auto* player = body->GetComponent<Player>();

@@ -167,6 +167,8 @@ TEST_F(TwoPlayers, EveryRoundOfABurstIsHeardOnTheOtherClient) {
 
 TEST_F(TwoPlayers, APlayersFrameCostsAViewRayAnInteractionRayASphereCastAndAFootRay) {
   // Each client has its own character and the other's copy; only its own casts anything.
+  // The house's suspects look around with rays of their own: they are not the player's cost.
+  for (SceneObject* hostile : session->world(1).FindAllWithTag("enemy")) hostile->SetActive(false);
   InputOf(1).SetAxis("Vertical", 1.f);
   session->Step();
   const PhysicsQueryStats before = PhysicsWorld::Of(session->world(1)).queryStats();

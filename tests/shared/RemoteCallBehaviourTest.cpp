@@ -86,6 +86,18 @@ TEST_P(RemoteCalls, WhatCannotBeDeliveredIsDroppedAndCounted) {
   EXPECT_EQ(counters[1]->count, 0);
 }
 
+TEST_P(RemoteCalls, EachCallSentCountsOnceAtItsSenderAndAReceiverSendsNothing) {
+  const net::NetStats before0 = service(0).stats(), before1 = service(1).stats();
+  std::vector<Value> one{int32_t{1}};
+  counters[0]->view().Rpc("AddNetwork", net::RpcTarget::All, one);
+  counters[0]->view().Rpc("AddNetwork", net::RpcTarget::Others, one);
+  ASSERT_TRUE(PumpUntil([&] { return counters[1]->count == 2; }));
+  const net::NetStats& s0 = service(0).stats();
+  EXPECT_EQ(s0.callsSent - before0.callsSent, 2u);
+  EXPECT_GE(s0.messagesSent - before0.messagesSent, 2u);
+  EXPECT_EQ(service(1).stats().callsSent, before1.callsSent);
+}
+
 TEST_P(RemoteCalls, VectorAndRotationArgumentsSurviveTheWire) {
   std::vector<Value> args{glm::vec3(1.5f, -2, 3), glm::quat(0.5f, 0.5f, -0.5f, 0.5f)};
   counters[0]->view().Rpc("Aim", net::RpcTarget::All, args);

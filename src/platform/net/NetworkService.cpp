@@ -416,6 +416,8 @@ void NetworkService::Send(const ClientMessage& message) {
     return;
   }
   link_->Send(sendBuffer_, !IsUnreliable(message));
+  ++stats_.messagesSent;
+  if (std::holds_alternative<RemoteCall>(message)) ++stats_.callsSent;
 }
 
 void NetworkService::Poll() {

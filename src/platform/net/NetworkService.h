@@ -61,8 +61,11 @@ class Subscription {
   uint64_t id_ = 0;
 };
 
-// Counts of what arrived and could not be used. Dropped calls never reach game code.
+// Counts of what arrived and could not be used (dropped calls never reach game code), and of
+// what this client sent: the server's per-connection budget counts every message.
 struct NetStats {
+  uint64_t messagesSent = 0;  // calls, state updates and requests handed to the link
+  uint64_t callsSent = 0;     // remote calls among them
   uint64_t callsDelivered = 0;
   uint64_t droppedUnknownView = 0;
   uint64_t droppedUnknownMethod = 0;
