@@ -57,6 +57,8 @@ Value ToValue(const nlohmann::json& v) {
 
 Console::Console(World& world) : world_(world) { RegisterEngineCommands(); }
 
+bool Console::quitRequested() const { return quit_ || world_.quitRequested(); }
+
 void Console::Step() {
   auto start = std::chrono::steady_clock::now();
   if (stepper_)
@@ -149,15 +151,15 @@ bool Console::Run(std::istream& in, std::ostream& out) {
 
 bool Console::Run(std::istream& in, std::ostream& out, const std::function<Console&()>& target) {
   std::string line;
-  while (!target().quit_ && std::getline(in, line)) target().Answer(line, out);
-  return !target().quit_;
+  while (!target().quitRequested() && std::getline(in, line)) target().Answer(line, out);
+  return !target().quitRequested();
 }
 
 bool Console::RunLive(int fd, std::ostream& out, const std::function<Console&()>& target) {
   std::string pending;
   char chunk[4096];
   bool open = true;
-  while (!target().quit_) {
+  while (!target().quitRequested()) {
     if (auto line = TakeLine(pending)) {
       target().Answer(*line, out);
       continue;
@@ -184,7 +186,7 @@ bool Console::RunLive(int fd, std::ostream& out, const std::function<Console&()>
     else
       pending.append(chunk, static_cast<size_t>(n));
   }
-  return !target().quit_;
+  return !target().quitRequested();
 }
 
 void Console::RegisterEngineCommands() {
