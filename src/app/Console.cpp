@@ -219,6 +219,22 @@ void Console::RegisterEngineCommands() {
              for (int64_t i = 0; i < n; ++i) Step();
              return timeJson();
            });
+  Register("waitfor", "waitfor PATH [SECONDS]",
+           "Runs frames until the object at PATH is shown, for at most SECONDS (20 by default) at the fixed frame time.",
+           [this, timeJson](const Args& a) {
+             Need(a, 1, 2, "waitfor PATH [SECONDS]");
+             const std::string path = Text(a[0]);
+             double s = a.size() == 2 ? Number(a[1], "SECONDS") : 20.0;
+             if (s < 0 || s > 86400) throw Error{"SECONDS must be from 0 to 86400."};
+             auto n = static_cast<int64_t>(std::ceil(s / world_.time().fixedDeltaTime - 1e-6));
+             auto shown = [&] {
+               SceneObject* o = FindConsoleObject(world_, path);
+               return o && o->activeInHierarchy();
+             };
+             for (int64_t i = 0; i < n && !shown(); ++i) Step();
+             if (!shown()) throw Error{fmt::format("\"{}\" was not shown within {:g} s.", path, s)};
+             return timeJson();
+           });
   Register("time", "time", "Shows the frame count, game time and time scale.", [timeJson](const Args&) {
     return timeJson();
   });

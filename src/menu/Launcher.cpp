@@ -363,6 +363,7 @@ void Launcher::AddMemberLabel(const net::MemberInfo& member) {
 
 SceneObject& Launcher::AddRow(const SceneObject& pattern, size_t row, glm::vec2 offset) {
   SceneObject& copy = CloneObject(pattern, pattern.parent());
+  copy.SetName(fmt::format("{} {}", pattern.name(), row + 1));  // "Room 1", "Room 2": a path for each
   if (auto* rect = copy.GetComponent<UiRect>()) rect->position += offset * static_cast<float>(row);
   copy.SetActive(true);
   return copy;

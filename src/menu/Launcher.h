@@ -113,7 +113,8 @@ class Launcher : public Component, public net::NetworkCallbacks {
   void AddMemberLabel(const net::MemberInfo& member);
   void ShowStartButton();
 
-  // A copy of a pattern's object as row `row` of its list, shown.
+  // A copy of a pattern's object as row `row` (from 0) of its list, shown, named after the
+  // pattern and the row's number from 1.
   SceneObject& AddRow(const SceneObject& pattern, size_t row, glm::vec2 offset);
 
   net::Subscription subscription_;
