@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   int clients = 1;
   cli.add_option("--clients", clients,
                  "Run this many clients in one process on an in-process hub, all in one room, to try the online "
-                 "rules without a server; client K > 1 uses the profile NAME-K.")
+                 "rules without a server; with --host or --server each has a connection of its own to that server "
+                 "instead. Client K > 1 uses the profile NAME-K.")
       ->check(CLI::Range(1, bl::ClientSession::kMaxClients));
   cli.add_flag("--realtime", realTime, "Pace headless frames to the clock (on by default with --host or --server).");
   cli.add_flag("--host", host, "Also run a room server in this process, for a game on the local network.");

@@ -105,8 +105,7 @@ void Launcher::Awake() {
 }
 
 void Launcher::OnDestroy() {
-  subscription_.Reset();
-  if (instance(world()) == this) world().SetInstance<Launcher>(nullptr);
+  subscription_.Reset();  // a lobby on its way out answers nothing more
 }
 
 net::NetworkService* Launcher::Service(const char* operation) const {
