@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "menu/LobbyRig.h"
 #include "menu/MapSelection.h"
+#include "platform/input/Input.h"
 #include "platform/net/ServerSettings.h"
 #include "support/LogCapture.h"
 
@@ -242,6 +243,78 @@ TEST_F(Lobby, PlayWithoutAChosenMapLoadsBuildIndexTwo) {
   Frames(2);
   EXPECT_EQ(SceneManager::Of(w)->activeIndex(), 2);
   EXPECT_TRUE(Service(w).offlineMode());
+}
+
+TEST_F(Lobby, AChosenMapIsWhatPlayLoadsAndWhatARoomPublishesAndStarts) {
+  World& w = AddPlayer();
+  Click(w, "Canvas/Maps");
+  EXPECT_FALSE(Shown(w, "LobbyScreen/MapPanel/Extra"));
+  Click(w, "LobbyScreen/MapPanel/Training");
+  EXPECT_TRUE(Shown(w, "LobbyScreen/MapPanel/Extra"));
+  EXPECT_EQ(LauncherOf(w).levelToPlay, "Training Range");
+  EXPECT_EQ(LauncherOf(w).mapName, "TRAINING RANGE");
+  Click(w, "LobbyScreen/MapPanel/Videos");
+  Click(w, "LobbyScreen/MapPanel/Community");
+  EXPECT_EQ(Input::Of(w).openedUrls(),
+            (std::vector<std::string>{"https://videos.breachline.game/", "https://community.breachline.game/"}));
+  Click(w, "LobbyScreen/MapPanel/Close");
+  EXPECT_FALSE(Shown(w, "LobbyScreen/MapPanel"));
+
+  World& other = AddPlayer();
+  GoOnline(w, "Alpha");
+  GoOnline(other, "Bravo");
+  CreateRoom(w, "Range");
+  ASSERT_TRUE(PumpUntil([&] { return EntryOf(other, "Range") != nullptr; }));
+  EXPECT_EQ(EntryOf(other, "Range")->mapText->text, "TRAINING RANGE");
+  Click(w, L + "RoomScreen/Start");
+  EXPECT_TRUE(PumpUntil([&] { return SceneManager::Of(w)->activeScene() == "Training Range"; }));
+}
+
+TEST_F(Lobby, TheStartPanelPlaysTheTrainingRangeOffline) {
+  World& w = AddPlayer();
+  Click(w, "Canvas/Train");
+  ASSERT_TRUE(Shown(w, "LobbyScreen/StartPanel"));
+  EXPECT_FALSE(Shown(w, "LobbyScreen/StartPanel/OfflineMaps"));
+  Click(w, "LobbyScreen/StartPanel/Maps");
+  EXPECT_TRUE(Shown(w, "LobbyScreen/StartPanel/OfflineMaps"));
+  Click(w, "LobbyScreen/StartPanel/Maps");
+  EXPECT_FALSE(Shown(w, "LobbyScreen/StartPanel/OfflineMaps"));
+  Click(w, "LobbyScreen/StartPanel/Training");
+  Frames(2);
+  EXPECT_EQ(SceneManager::Of(w)->activeIndex(), 1);
+  EXPECT_TRUE(Service(w).InRoom());
+}
+
+TEST_F(Lobby, AQuickRoomHasNoLimitAndNoMap) {
+  World& w = AddPlayer();
+  GoOnline(w, "Alpha");
+  Click(w, L + "MenuButtons/QuickJoin");
+  EXPECT_EQ(Text(w, L + "Loading/Status"), "CreatingRoom");
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w, L + "RoomScreen"); }));
+  const net::Room* room = Service(w).currentRoom();
+  EXPECT_EQ(room->name, "Test");
+  EXPECT_EQ(room->options.maxPlayers, 0);
+  EXPECT_TRUE(room->options.properties.empty());
+}
+
+TEST_F(Lobby, ALostConnectionSaysWhyOverTheOfflineMenuAndTheBackButtonSaysNothing) {
+  World& w = AddPlayer();
+  GoOnline(w, "Alpha");
+  Drop(w);
+  ASSERT_TRUE(PumpUntil([&] { return !Service(w).IsConnected(); }));
+  EXPECT_FALSE(Shown(w, "LobbyScreen/Online"));
+  EXPECT_TRUE(Shown(w, "Canvas"));
+  ASSERT_TRUE(Shown(w, "LobbyScreen/ErrorScreen"));
+  EXPECT_EQ(Text(w, "LobbyScreen/ErrorScreen/Text"), Service(w).lastError());
+  EXPECT_FALSE(Service(w).lastError().empty());
+  Click(w, "LobbyScreen/ErrorScreen/Close");
+  EXPECT_FALSE(Shown(w, "LobbyScreen/ErrorScreen"));
+  EXPECT_TRUE(Shown(w, "Canvas/PlayOnline"));
+
+  GoOnline(w, "Alpha");
+  Click(w, L + "MenuButtons/Disconnect");
+  EXPECT_TRUE(Shown(w, "Canvas/PlayOnline"));
+  EXPECT_FALSE(Shown(w, "LobbyScreen/ErrorScreen"));
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ class LobbyRig {
     for (int f = 0; f < n; ++f) hub_.Step();
   }
 
+  // The connection dies without a goodbye.
+  void Drop(World& w) { hub_.Drop(w); }
+
   static net::NetworkService& Service(World& w) { return *net::NetworkService::Of(w); }
   static Launcher& LauncherOf(World& w) { return *Launcher::instance(w); }
   static void Click(World& w, std::string_view path) {
