@@ -259,6 +259,11 @@ TEST_F(Lobby, AChosenMapIsWhatPlayLoadsAndWhatARoomPublishesAndStarts) {
             (std::vector<std::string>{"https://videos.breachline.game/", "https://community.breachline.game/"}));
   Click(w, "LobbyScreen/MapPanel/Close");
   EXPECT_FALSE(Shown(w, "LobbyScreen/MapPanel"));
+  EXPECT_EQ(ReadInt(StoreOf(w), settings::kMapScene), 1);
+  World& restarted = AddPlayer(&StoreOf(w));  // the choice outlives the run
+  EXPECT_EQ(restarted.FindAny("LobbyScreen/Maps")->GetComponent<MapSelection>()->sceneId, 1);
+  EXPECT_EQ(LauncherOf(restarted).levelToPlay, "Training Range");
+  EXPECT_EQ(LauncherOf(restarted).mapName, "TRAINING RANGE");
 
   World& other = AddPlayer();
   GoOnline(w, "Alpha");
@@ -268,6 +273,20 @@ TEST_F(Lobby, AChosenMapIsWhatPlayLoadsAndWhatARoomPublishesAndStarts) {
   EXPECT_EQ(EntryOf(other, "Range")->mapText->text, "TRAINING RANGE");
   Click(w, L + "RoomScreen/Start");
   EXPECT_TRUE(PumpUntil([&] { return SceneManager::Of(w)->activeScene() == "Training Range"; }));
+}
+
+TEST_F(Lobby, AStoredMapThatIsNoLevelGivesWayAndABadChoiceChangesNothing) {
+  SettingsStore store;
+  WriteInt(store, settings::kMapScene, 7);
+  LogCapture log;
+  World& w = AddPlayer(&store);
+  MapSelection& maps = *w.FindAny("LobbyScreen/Maps")->GetComponent<MapSelection>();
+  EXPECT_EQ(maps.sceneId, 2);
+  EXPECT_EQ(LauncherOf(w).levelToPlay, "SUBURBAN HOUSE");
+  for (int32_t bad : {0, -1, 3}) maps.ChangeScene(bad);  // the menu, and past the build list
+  EXPECT_EQ(maps.sceneId, 2);
+  EXPECT_EQ(ReadInt(store, settings::kMapScene), 7);
+  EXPECT_EQ(log.Warnings().size(), 4u);
 }
 
 TEST_F(Lobby, TheStartPanelPlaysTheTrainingRangeOffline) {
