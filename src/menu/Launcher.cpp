@@ -142,10 +142,9 @@ void Launcher::ShowMainMenu() {
 void Launcher::CloseErrorScreen() {
   auto* s = net::NetworkService::Of(world());
   // A refused connection leaves nothing online to go back to.
-  if (s && s->IsConnected() && !s->offlineMode())
-    ShowMainMenu();
-  else
-    CloseMenus(), CloseMenuCanvas();
+  if (s && s->IsConnected() && !s->offlineMode()) return ShowMainMenu();
+  CloseMenus();
+  CloseMenuCanvas();
 }
 
 void Launcher::OpenRoomCreate() {
@@ -167,6 +166,12 @@ void Launcher::OpenRoomBrowser() {
 void Launcher::CloseRoomBrowser() { ShowMainMenu(); }
 
 void Launcher::JoinRoomInfoFalse() { SetShown(joinRoomInfoText, false); }
+
+void Launcher::ShowRoomFull() {
+  SetShown(joinRoomInfoText, true);
+  CancelInvoke("JoinRoomInfoFalse");
+  Invoke("JoinRoomInfoFalse", joinRoomInfoTime);
+}
 
 void Launcher::ActivateLoadingText() { SetShown(loadingText, true); }
 
@@ -201,6 +206,7 @@ void Launcher::StartOnline() {
   }
   if (s->InLobby()) return OnJoinedLobby();
   if (s->state() == net::ClientState::ConnectedToMaster) return OnConnectedToMaster();
+  if (s->state() == net::ClientState::Connecting) return;  // a second click while the first is under way
   const auto* settings = net::ServerSettings::Of(world());
   const std::string region = settings ? settings->fixedRegion() : std::string();
   const uint64_t failures = s->failures();
@@ -300,12 +306,7 @@ void Launcher::QuickJoin() {
 }
 
 void Launcher::JoinRoom(const net::RoomListing& room, std::string_view password, RoomButton* from) {
-  if (room.memberCount >= room.maxPlayers) {
-    SetShown(joinRoomInfoText, true);
-    CancelInvoke("JoinRoomInfoFalse");
-    Invoke("JoinRoomInfoFalse", joinRoomInfoTime);
-    return;
-  }
+  if (room.memberCount >= room.maxPlayers) return ShowRoomFull();
   net::NetworkService* s = Service("JoinRoom");
   if (!s) return;
   const uint64_t failures = s->failures();
@@ -324,9 +325,7 @@ void Launcher::OnJoinRoomFailed(const std::string& message, net::JoinRefusal ref
   // Back in the lobby's list, with the notice that says why.
   OpenRoomBrowser();
   if (refusal == net::JoinRefusal::WrongPassword && from) return from->ShowWrongPassword();
-  SetShown(joinRoomInfoText, true);
-  CancelInvoke("JoinRoomInfoFalse");
-  Invoke("JoinRoomInfoFalse", joinRoomInfoTime);
+  ShowRoomFull();
 }
 
 void Launcher::OnJoinedRoom() {

@@ -109,6 +109,8 @@ class Launcher : public Component, public net::NetworkCallbacks {
   void ShowLoading(const std::string& status);
   void ShowError(const std::string& text);
   void ShowMainMenu();
+  // The full-room notice, for joinRoomInfoTime seconds.
+  void ShowRoomFull();
   void ListMembers();
   void AddMemberLabel(const net::MemberInfo& member);
   void ShowStartButton();
