@@ -220,6 +220,33 @@ TEST_F(Lobby, StartGameClosesTheRoomToTheListsAndLoadsTheLevelForEveryMember) {
   EXPECT_EQ(SceneManager::Of(c)->activeScene(), "Menu");
 }
 
+TEST_F(Lobby, APasswordIsTakenByteForByteAndAWrongOneLeavesTheJoinerInTheList) {
+  World& a = AddPlayer();
+  World& b = AddPlayer();
+  GoOnline(a, "Alpha");
+  GoOnline(b, "Bravo");
+  const std::string password = " tab\there \x01\xff ";  // spaces, a control byte, no valid UTF-8
+  CreateRoom(a, "Den", password);
+  ASSERT_TRUE(PumpUntil([&] { return Service(a).InRoom(); }));
+  EXPECT_TRUE(Service(a).currentRoom()->isPrivate);
+  Click(b, L + "MenuButtons/FindRoom");
+  ASSERT_TRUE(PumpUntil([&] { return EntryOf(b, "Den") != nullptr; }));
+  RoomButton& entry = *EntryOf(b, "Den");
+  EXPECT_TRUE(entry.privateMark->activeSelf());
+  entry.OpenRoom();
+  ASSERT_TRUE(entry.passwordPanel->activeInHierarchy());
+  EXPECT_TRUE(Service(b).InLobby());  // a private room asks first
+  entry.joinPassword->SetText("tab\there \x01\xff");  // the same, trimmed
+  entry.JoinRoomByPassword();
+  ASSERT_TRUE(PumpUntil([&] { return entry.wrongPassword->activeInHierarchy(); }));
+  EXPECT_TRUE(Service(b).InLobby());
+  EXPECT_TRUE(Shown(b, L + "RoomBrowser"));
+  entry.joinPassword->SetText(password);
+  entry.JoinRoomByPassword();
+  EXPECT_FALSE(entry.wrongPassword->activeSelf());
+  EXPECT_TRUE(PumpUntil([&] { return Shown(b, L + "RoomScreen"); }));
+}
+
 TEST_F(Lobby, ARefusedRoomEndsOnTheErrorScreenWithTheServersSentence) {
   World& a = AddPlayer();
   World& b = AddPlayer();
