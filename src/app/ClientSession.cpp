@@ -17,6 +17,7 @@
 #include "platform/net/EnetLink.h"
 #include "platform/net/Hub.h"
 #include "platform/net/NetworkService.h"
+#include "platform/net/ServerSettings.h"
 #include "server/RoomServer.h"
 
 namespace bl {
@@ -164,12 +165,8 @@ bool ClientSession::Host(uint16_t port, const std::string& bindAddress, std::str
   config.bindAddress = bindAddress;
   if (options_.profileDir) config.dataDir = *options_.profileDir / "server";
   // Whatever region a player chose, this server is the one.
-  if (auto regions = net::RegionTable::Load(options_.gameData + "/regions.json", error)) {
-    config.rooms.regions.clear();
-    for (const auto& [code, address] : regions->regions()) config.rooms.regions.push_back(code);
-  } else {
-    return false;
-  }
+  if (const auto* settings = net::ServerSettings::Of(world(1)); settings && !settings->regions().empty())
+    config.rooms.regions = settings->regions();
   auto hosted = std::make_unique<Hosted>();
   try {
     hosted->server = std::make_unique<server::RoomServer>(config);

@@ -68,7 +68,8 @@ bool NetworkService::SetOfflineMode(bool offline) {
 }
 
 bool NetworkService::SetLink(std::unique_ptr<Link> link) {
-  if (offline_ || state_ != ClientState::Disconnected) return false;
+  // Offline the link waits unused until offline mode ends.
+  if (!offline_ && state_ != ClientState::Disconnected) return false;
   if (link_) link_->Close();
   link_ = std::move(link);
   return true;

@@ -104,7 +104,7 @@ class NetworkService : public WorldService {
   bool JoinRoom(std::string_view name, std::string_view password = {});
   bool LeaveRoom();
   // Another transport for the next connection (a server started in this process after the
-  // world); only while disconnected and not offline, else false and the link is dropped.
+  // world); only while disconnected or offline, else false and the link is dropped.
   bool SetLink(std::unique_ptr<Link> link);
   // Switches offline mode; only while disconnected or already offline.
   bool SetOfflineMode(bool offline);
