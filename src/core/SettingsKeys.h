@@ -76,6 +76,7 @@ inline constexpr SettingKey kFirstR = IntKey("firstR");
 inline constexpr SettingKey kRecentRegion = TextKey("recentRegion");
 inline constexpr SettingKey kHasName = IntKey("hasName");
 inline constexpr SettingKey kPlayerName = TextKey("playerName");
+inline constexpr SettingKey kMapScene = IntKey("mapScene", 2);  // the map chooser's build index
 // Currency record.
 inline constexpr SettingKey kDollars = IntKey("Dollars");
 
@@ -84,7 +85,7 @@ inline constexpr const SettingKey* kAll[] = {
     &kHSS,      &kGasMask,      &kAntiFlash,       &kHv,        &kPM,      &kSM,      &kNoF,
     &kNoG,      &kQualityValue, &kSensitivity,     &kAimSensitivity,       &kShadows, &kPp,
     &kPError,   &kDDensity,     &kDDistance,       &kFirstR,    &kRecentRegion,       &kHasName,
-    &kPlayerName, &kDollars,
+    &kPlayerName, &kMapScene, &kDollars,
 };
 
 // The fixed key of that name, or null. Rating keys are per level and not in the list.

@@ -2,7 +2,13 @@
 
 #include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
+#include "menu/ChangeRegion.h"
+#include "menu/Launcher.h"
 #include "menu/LoadoutManager.h"
+#include "menu/MapSelection.h"
+#include "menu/RoomButton.h"
+#include "menu/SceneSelector.h"
+#include "menu/ServerSelection.h"
 #include "platform/engine/TemplateLibrary.h"
 
 namespace bl {
@@ -11,6 +17,12 @@ void RegisterMenuComponents() {
   auto& r = ComponentRegistry::Global();
   r.Register<StartUpInventory>();
   r.Register<LoadoutManager>();
+  r.Register<Launcher>();
+  r.Register<RoomButton>();
+  r.Register<ServerSelection>();
+  r.Register<ChangeRegion>();
+  r.Register<MapSelection>();
+  r.Register<SceneSelector>();
 }
 
 SceneObject* CreateStartUpInventory(World& world, std::string& error) {

@@ -18,7 +18,7 @@ TEST(SettingsKeys, KeysAreListedOnce) {
     EXPECT_TRUE(names.insert(key->key).second) << key->key;
     EXPECT_EQ(settings::Find(key->key), key) << key->key;
   }
-  EXPECT_EQ(names.size(), 28u);
+  EXPECT_EQ(names.size(), 29u);
   EXPECT_EQ(settings::Find("rating"), nullptr);
 }
 

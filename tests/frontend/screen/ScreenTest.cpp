@@ -71,6 +71,8 @@ struct Screen : ::testing::Test {
     // Console frames pace themselves in real time in the window; tests need not wait.
     session->SetRealTime(false);
     Run("frames 2");
+    // The first start asks for a server region over the menu; these tests come after that choice.
+    if (scene.empty()) Run("click LobbyScreen/RegionPanel/Local");
   }
   World& world() { return session->world(1); }
   nlohmann::json Run(const std::string& line) {
@@ -142,6 +144,38 @@ TEST_F(Screen, AMouseClickOnPlayOfflineStartsTheMission) {
   }
   Run("frames 30");
   EXPECT_EQ(SceneManager::Of(world())->activeScene(), "SUBURBAN HOUSE") << "the click did not reach the button";
+}
+
+// The room list's first two rows, the private mark at the first row's right end, and the
+// header above the rows.
+constexpr Region kFirstRow{0.22f, 0.29f, 0.7f, 0.34f};
+constexpr Region kSecondRow{0.22f, 0.37f, 0.78f, 0.42f};
+constexpr Region kPrivateMark{0.72f, 0.29f, 0.78f, 0.34f};
+
+TEST_F(Screen, TheLobbyListsARoomOfAnotherPlayerMarkedPrivate) {
+  Start();
+  // A server in the game; a second player makes a private room, the first looks for rooms.
+  Run("host");
+  Run("client add");
+  for (const char* line : {"click LobbyScreen/RegionPanel/Local", "click Canvas/PlayOnline",
+                           "waitfor LobbyScreen/Online/NameInput 5", "type LobbyScreen/Online/NameInput/Name Bravo",
+                           "click LobbyScreen/Online/NameInput/Confirm", "click LobbyScreen/Online/MenuButtons/CreateRoom",
+                           "type LobbyScreen/Online/CreateRoomPanel/RoomName Den",
+                           "click LobbyScreen/Online/CreateRoomPanel/Private",
+                           "type LobbyScreen/Online/CreateRoomPanel/PasswordObject/Password breach",
+                           "click LobbyScreen/Online/CreateRoomPanel/Create", "waitfor LobbyScreen/Online/RoomScreen 5",
+                           "client 1", "click Canvas/PlayOnline", "waitfor LobbyScreen/Online/NameInput 5",
+                           "type LobbyScreen/Online/NameInput/Name Alpha", "click LobbyScreen/Online/NameInput/Confirm",
+                           "click LobbyScreen/Online/MenuButtons/FindRoom",
+                           "waitfor \"LobbyScreen/Online/RoomBrowser/Rooms/Room 1\" 5"})
+    Run(line);
+  session->SetRealTime(false);
+  const Picture lobby = Shot();
+  EXPECT_GT(lobby.BrightShare(kFirstRow, 0.6f), 0.005f) << "no room name, members or map in the first row";
+  EXPECT_EQ(lobby.BrightShare(kSecondRow, 0.6f), 0.f) << "a second row for a single room";
+  int amber = 0;
+  lobby.Each(kPrivateMark, [&](glm::vec3 p) { amber += p.r - p.b > 0.2f; });
+  EXPECT_GT(amber, 10) << "the private mark's amber is missing";
 }
 
 // Wall and door: the walls' plaster colour from data/surfaces.json, lit by the sun.
