@@ -420,8 +420,10 @@ void Player::Start() {
   }
   if (auto* s = SettingsService::StoreOf(w)) {
     // Until the settings screen stores a choice, the template's values hold.
-    sensitivity = ReadFloat(*s, settings::kSensitivity, sensitivity);
-    aimSensitivity = ReadFloat(*s, settings::kAimSensitivity, aimSensitivity);
+    sensitivity =
+        ReadFloatInRange(*s, settings::kSensitivity, sensitivity, settings::kMinSensitivity, settings::kMaxSensitivity);
+    aimSensitivity = ReadFloatInRange(*s, settings::kAimSensitivity, aimSensitivity, settings::kMinSensitivity,
+                                      settings::kMaxSensitivity);
   }
 
   if (IsMine())

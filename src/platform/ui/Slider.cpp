@@ -34,7 +34,10 @@ bool Slider::SetValue(float newValue) {
   const float before = Constrain(value);
   value = Constrain(newValue);
   if (value == before) return false;
-  SendUiNotice(gameObject(), target, onValueChanged, value, "Slider");
+  if (sendValue)
+    SendUiNotice(gameObject(), target, onValueChanged, value, "Slider");
+  else
+    SendUiNotice(gameObject(), target, onValueChanged, std::nullopt, "Slider");
   return true;
 }
 
