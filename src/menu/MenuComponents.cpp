@@ -3,6 +3,7 @@
 #include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
 #include "menu/LoadoutManager.h"
+#include "menu/Settings.h"
 #include "platform/engine/TemplateLibrary.h"
 
 namespace bl {
@@ -11,6 +12,7 @@ void RegisterMenuComponents() {
   auto& r = ComponentRegistry::Global();
   r.Register<StartUpInventory>();
   r.Register<LoadoutManager>();
+  r.Register<Settings>();
 }
 
 SceneObject* CreateStartUpInventory(World& world, std::string& error) {
