@@ -2,8 +2,14 @@
 
 #include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
+#include "menu/Currency.h"
 #include "menu/LoadoutManager.h"
 #include "menu/Settings.h"
+#include "menu/SwatCustomization.h"
+#include "menu/SwatObjects.h"
+#include "menu/UpdateCurrency.h"
+#include "menu/UpdateLobbySwatTransform.h"
+#include "menu/WeaponCustomizations.h"
 #include "platform/engine/TemplateLibrary.h"
 
 namespace bl {
@@ -13,6 +19,12 @@ void RegisterMenuComponents() {
   r.Register<StartUpInventory>();
   r.Register<LoadoutManager>();
   r.Register<Settings>();
+  r.Register<SwatObjects>();
+  r.Register<SwatCustomization>();
+  r.Register<WeaponCustomizations>();
+  r.Register<UpdateLobbySwatTransform>();
+  r.Register<Currency>();
+  r.Register<UpdateCurrency>();
 }
 
 SceneObject* CreateStartUpInventory(World& world, std::string& error) {

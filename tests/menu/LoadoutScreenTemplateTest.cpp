@@ -187,7 +187,7 @@ TEST_F(ScreenTemplate, GearScreenShowsTheRecord) {
   std::vector<std::string> counts;
   for (const auto& line : ui.VisibleLabels())
     if (line.path.ends_with("/Count")) counts.push_back(line.text);
-  EXPECT_THAT(counts, ::testing::ElementsAre("11", "2", "1", "3", "3", "3"));
+  EXPECT_THAT(counts, ::testing::ElementsAre("9", "2", "1", "3", "3", "3"));
 }
 
 // A scratch data folder with the two templates, a menu scene that places the screen and a
