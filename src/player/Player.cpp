@@ -6,8 +6,6 @@
 #include <fmt/ranges.h>
 
 #include "core/GameManager.h"
-#include "core/SettingsKeys.h"
-#include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
 #include "effects/ObjectPooling.h"
 #include "platform/anim/Animator.h"
@@ -417,13 +415,6 @@ void Player::Start() {
     gm->reportText = reportText;
     gm->reportScore = reporScore;
     terrain = gm->terrain;
-  }
-  if (auto* s = SettingsService::StoreOf(w)) {
-    // Until the settings screen stores a choice, the template's values hold.
-    sensitivity =
-        ReadFloatInRange(*s, settings::kSensitivity, sensitivity, settings::kMinSensitivity, settings::kMaxSensitivity);
-    aimSensitivity = ReadFloatInRange(*s, settings::kAimSensitivity, aimSensitivity, settings::kMinSensitivity,
-                                      settings::kMaxSensitivity);
   }
 
   if (IsMine())
