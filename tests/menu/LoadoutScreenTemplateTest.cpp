@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/SettingsService.h"
+#include "effects/EffectsComponents.h"
 #include "core/StartUpInventory.h"
 #include "menu/LoadoutManager.h"
 #include "menu/WeaponCustomizations.h"
@@ -13,6 +14,9 @@
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioLog.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -41,6 +45,8 @@ void RegisterClasses() {
   r.Register<Toggle>();
   r.Register<TextInput>();
   r.Register<MeshRenderer>();
+  r.Register<AudioSource>();
+  RegisterEffectsComponents();
   RegisterMenuComponents();
 }
 
@@ -76,6 +82,7 @@ struct ScreenTemplate : ::testing::Test {
     RegisterClasses();
     world.AddService<SettingsService>(store);
     std::string error;
+    ASSERT_TRUE(world.AddService<AudioLibrary>().Load(bl::GameDataDir() + "/audio/clips.json", error)) << error;
     for (const char* name : {"StartUpInventory", "GearScreen", "LoadoutScreen"}) {
       auto doc = SceneLoader::ReadJson(kTemplates + name + ".json", error);
       ASSERT_TRUE(doc) << error;
@@ -234,6 +241,10 @@ TEST_F(ScreenTemplate, TheGearScreensButtonsSpendTheSlotBudget) {
   EXPECT_TRUE(Shown("MainMenu"));
   EXPECT_FALSE(Shown("LoadoutLayer/GearPanel"));
   EXPECT_THAT(log.Warnings(), IsEmpty());
+  // Every press of the gear screen clicked, the last one as its panel closed.
+  int clicks = 0;
+  for (const AudioLogEntry& e : AudioLog::Of(world).entries()) clicks += e.clip == "UiClick";
+  EXPECT_EQ(clicks, 6);
 }
 
 TEST_F(ScreenTemplate, AttachmentButtonsShowOnTheGunsDisplayModel) {
