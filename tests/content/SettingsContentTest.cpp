@@ -75,6 +75,8 @@ TEST(SettingsScreenContent, EveryChoiceIsMadeByClicksAndSurvivesARestart) {
     EXPECT_FALSE(run.Shown(kScreen));
     run.Click("Canvas/Settings");
     ASSERT_TRUE(run.Shown(kScreen));
+    run.world->Step();
+    EXPECT_EQ(run.Get<Label>(std::string(kScreen) + "FrameRate").text, "60 FPS");  // the fixed frame of a test
     EXPECT_TRUE(run.Shown(std::string(kScreen) + "GameTab"));
     run.Click(std::string(kScreen) + "GameTab/Quality/Level3");
     run.Toggle(std::string(kScreen) + "GameTab/PostProcessing/Toggle");

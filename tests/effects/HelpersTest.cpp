@@ -32,7 +32,7 @@ TEST(FPSDisplay, ShowsTheWholeFramesPerSecondOfTheFrame) {
   auto& label = world.CreateObject("Label").AddComponent<Label>();
   auto& counter = world.CreateObject("Counter").AddComponent<FPSDisplay>();
   counter.display_Text = label;
-  for (Case c : {Case{0.016f, "62 FPS"}, Case{0.125f, "8 FPS"}, Case{0.5f, "2 FPS"}, Case{2.f, "0 FPS"}}) {
+  for (Case c : {Case{0.016f, "62 FPS"}, Case{1.f / 60.f, "60 FPS"}, Case{0.125f, "8 FPS"}, Case{0.5f, "2 FPS"}, Case{2.f, "0 FPS"}}) {
     world.Step(c.frame);
     EXPECT_EQ(label.text, c.shown) << c.frame;
   }

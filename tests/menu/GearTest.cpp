@@ -110,10 +110,14 @@ TEST(GearScreen, EachCountStopsAtTheEndsOfItsRange) {
     SwatObjects& g = *menu.gear;
     g.totalSlotCount = 100;  // room enough to reach the item's own limit
     for (int i = 0; i < 20; ++i) (g.*c.increase)();
-    if (c.max >= 0) EXPECT_EQ(menu.record->*c.count, c.max) << c.key;
+    if (c.max >= 0) {
+      EXPECT_EQ(menu.record->*c.count, c.max) << c.key;
+    }
     for (int i = 0; i < 40; ++i) (g.*c.decrease)();
     EXPECT_EQ(menu.record->*c.count, c.min) << (c.key ? c.key : "charges");
-    if (c.key) EXPECT_EQ(store.GetInt(c.key, -1), c.min) << c.key;
+    if (c.key) {
+      EXPECT_EQ(store.GetInt(c.key, -1), c.min) << c.key;
+    }
   }
 }
 
