@@ -126,12 +126,17 @@ void Settings::ShadowsOn() { SetShadows(true); }
 void Settings::ShadowsOff() { SetShadows(false); }
 
 void Settings::SetShadows(bool on) {
+  SettingsStore* s = store();
   if (GameManager* gm = manager()) {
     Light* sun = gm->directionLight.get();
-    if (!sun) return;
+    if (!sun) {
+      // Nothing to switch: the toggle goes back to the choice that stands.
+      ShowState(shadowsToggle, s && ReadInt(*s, settings::kShadows) == 1);
+      return;
+    }
     sun->shadows = on ? LightShadows::Soft : LightShadows::None;
   }
-  if (SettingsStore* s = store()) WriteInt(*s, settings::kShadows, on ? 1 : 0);
+  if (s) WriteInt(*s, settings::kShadows, on ? 1 : 0);
   ShowState(shadowsToggle, on);
 }
 

@@ -160,6 +160,7 @@ TEST(Settings, TheTerrainTakesWholePixelsAndMetres) {
 TEST(Settings, ShadowsInALevelWithoutAMainLightChangeAndStoreNothing) {
   SettingsStore store;
   GameRun run(store, true, false);
+  run.settings->shadowsToggle->isOn = true;  // as a click leaves it before it calls
   run.settings->ShadowsOn();
   EXPECT_FALSE(store.HasKey("Shadows"));
   EXPECT_FALSE(run.settings->shadowsToggle->isOn);
