@@ -64,6 +64,9 @@ SettingsStore* Settings::store() const { return SettingsService::StoreOf(world()
 GameManager* Settings::manager() const { return GameManager::instance(world()); }
 
 void Settings::Awake() {
+  // Another member's character copy carries a screen too; this client's settings are its own
+  // character's business.
+  if (Player* character = player.get(); character && !character->IsMine()) return;
   SettingsStore* s = store();
   QualitySettings& quality = QualitySettings::Of(world());
   const int32_t highest = static_cast<int32_t>(quality.names().size()) - 1;
