@@ -7,13 +7,13 @@
 // for a world without a registered record.
 #include <vector>
 
+#include "core/StartUpInventory.h"
 #include "platform/engine/World.h"
 
 namespace bl {
 
 class Label;
 class SettingsStore;
-class StartUpInventory;
 struct SettingKey;
 
 class SwatObjects : public Component {
@@ -48,7 +48,8 @@ class SwatObjects : public Component {
   std::vector<Ref<SceneObject>> currentObjects, allObjects;
   Ref<StartUpInventory> startUpInventory;
   Ref<Label> slotCountText;
-  int32_t totalSlotCount = 11;
+  // Until a record says which vest is worn: the budget of a fresh profile's heavy vest.
+  int32_t totalSlotCount = StartUpInventory::kSlotsWithHeavyVest;
   int32_t occupiedSlots = 0;
   Ref<Label> flashCountText, gasCountText, pMagsCountText, sMagsCountText, c2CountText;
 
