@@ -34,10 +34,7 @@ bool Slider::SetValue(float newValue) {
   const float before = Constrain(value);
   value = Constrain(newValue);
   if (value == before) return false;
-  if (sendValue)
-    SendUiNotice(gameObject(), target, onValueChanged, value, "Slider");
-  else
-    SendUiNotice(gameObject(), target, onValueChanged, std::nullopt, "Slider");
+  SendUiNotice(gameObject(), target, onValueChanged, sendValue ? std::optional<Value>(value) : std::nullopt, "Slider");
   return true;
 }
 
