@@ -6,8 +6,6 @@
 #include <fmt/ranges.h>
 
 #include "core/GameManager.h"
-#include "core/SettingsKeys.h"
-#include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
 #include "effects/ObjectPooling.h"
 #include "platform/anim/Animator.h"
@@ -421,11 +419,6 @@ void Player::Start() {
       gm->reportScore = reporScore;
     }
     terrain = gm->terrain;
-  }
-  if (auto* s = SettingsService::StoreOf(w)) {
-    // Until the settings screen stores a choice, the template's values hold.
-    sensitivity = ReadFloat(*s, settings::kSensitivity, sensitivity);
-    aimSensitivity = ReadFloat(*s, settings::kAimSensitivity, aimSensitivity);
   }
 
   if (IsMine())
