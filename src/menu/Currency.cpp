@@ -9,6 +9,10 @@ void Currency::SaveCurrency() {
   if (SettingsStore* s = SettingsService::StoreOf(world())) WriteInt(*s, settings::kDollars, dollars);
 }
 
+void Currency::Start() {
+  if (loadOnStart) dollars = LoadCurreny();
+}
+
 int32_t Currency::LoadCurreny() const {
   const SettingsStore* s = SettingsService::StoreOf(world());
   return s ? ReadInt(*s, settings::kDollars) : settings::kDollars.intDefault;

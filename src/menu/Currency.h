@@ -11,6 +11,7 @@ class Currency : public Component {
   void Visit(FieldVisitor& v) override {
     Super::Visit(v);
     v("dollars", dollars);
+    v("loadOnStart", loadOnStart);
   }
 
   // Without a settings store these do nothing and read 0.
@@ -19,6 +20,12 @@ class Currency : public Component {
   int32_t LoadCurreny() const;
 
   int32_t dollars = 0;
+  // The menu's record takes the stored balance when it starts, after the labels that mirror
+  // it took their first amount, so they show it.
+  bool loadOnStart = false;
+
+ protected:
+  void Start() override;
 };
 
 }  // namespace bl

@@ -5,6 +5,7 @@
 #include "core/StartUpInventory.h"
 #include "menu/Currency.h"
 #include "menu/LoadoutManager.h"
+#include "menu/LobbyRig.h"
 #include "menu/SwatCustomization.h"
 #include "menu/SwatObjects.h"
 #include "menu/UpdateCurrency.h"
@@ -321,6 +322,20 @@ TEST(Money, TheBalanceIsStoredAndReadBackWithoutChangingTheRecord) {
   EXPECT_EQ(money.LoadCurreny(), 1250);
   EXPECT_EQ(money.dollars, 7);
   EXPECT_EQ(store.GetInt("Dollars"), 1250);
+}
+
+TEST(Money, TheMenuShowsTheStoredBalance) {
+  for (int32_t stored : {0, 1250}) {
+    SettingsStore store;
+    if (stored) store.SetInt("Dollars", stored);
+    LobbyRig rig;
+    World& menu = rig.AddPlayer(&store);
+    rig.Frames(2);
+    SceneObject* amount = menu.FindAny("Canvas/Money/Amount");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->GetComponent<Label>()->text, std::to_string(stored));
+    EXPECT_EQ(menu.FindAny("Currency")->GetComponent<Currency>()->dollars, stored);
+  }
 }
 
 TEST(Money, TheLabelKeepsItsTextUntilTheBalanceChanges) {
