@@ -42,6 +42,10 @@ struct House {
     session->SetRealTime(false);
     // The player spawns and takes the loadout's gun.
     runner->Execute("frames 60");
+    // The house as its designer lit it: high quality, the sun's soft shadows, whatever a fresh
+    // profile's settings would choose.
+    runner->Execute("call @me/PlayerUI/Pause/SettingsScreen ChangeQualityLevel 3");
+    runner->Execute("call @me/PlayerUI/Pause/SettingsScreen ShadowsOn");
     window->SetVsync(false);
   }
   bool ready(benchmark::State& state) {

@@ -187,6 +187,9 @@ class AI : public Component, public PlainHostile, public HostileShotReceiver, pu
   // next frame's Wander draws again because it is then within 0.5 m of its goal.
   glm::vec3 GetRandomPoint();
   void Wander();
+  // A hit on a player: the base damage times the roll's multiplier (roll 0 to 10: 0-1 hard,
+  // 2-5 as it is, 6-10 a glance), truncated toward zero.
+  static int32_t ShotDamage(float baseDamage, int roll);
   SceneObject* GetNearDoor();
 
   // ---- animation events ----

@@ -1,6 +1,8 @@
 #include "ai/AI.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "ai/CheckPoints.h"
 #include "ai/Cover.h"
@@ -97,7 +99,8 @@ void AI::Wander() {
     return;
   }
   // Already heading there on this client: the call would change nothing anywhere.
-  if (agent && agent->isOnNavMesh() && agent->destination() == wanderPoint) return;
+  if (agent && agent->isOnNavMesh() && agent->hasPath() && glm::distance(agent->destination(), wanderPoint) < 0.01f)
+    return;
   SetRandomDestinationRPC();
 }
 
@@ -156,6 +159,15 @@ float AI::BaseDamage(float distance) const {
   return DamageFalloff(distance, minDamage, maxDamage, weaponRangeMin, weaponRangeMax, distanceCurve);
 }
 
+int32_t AI::ShotDamage(float baseDamage, int roll) {
+  // 2 in 11 shots hit hard, 4 in 11 as they are, 5 in 11 glance.
+  const float multiplier = roll <= 1 ? 1.75f : (roll <= 5 ? 1.f : 0.75f);
+  const float damage = baseDamage * multiplier;
+  // Level values far out of range must not overflow the player's integer health.
+  if (!(std::abs(damage) < 2e9f)) return std::isnan(damage) ? 0 : (damage > 0.f ? INT32_MAX : INT32_MIN);
+  return static_cast<int32_t>(damage);
+}
+
 void AI::Shoot() {
   if (noOfBullets <= 0.f || !SeesSomeone()) return;
   Random& random = world().random();
@@ -180,12 +192,10 @@ void AI::Shoot() {
   if (!hit) return;
   SceneObject& struck = hit->gameObject();
   if (struck.CompareTag(tags::kPlayer)) {
-    // 2 in 11 shots hit hard, 4 in 11 as they are, 5 in 11 glance.
-    const int r = random.Range(0, 11);
-    const float multiplier = r <= 1 ? 1.75f : (r <= 5 ? 1.f : 0.75f);
-    const float damage = BaseDamage(glm::distance(muzzle.position(), struck.transform().position())) * multiplier;
+    const int roll = random.Range(0, 11);
+    const float base = BaseDamage(glm::distance(muzzle.position(), struck.transform().position()));
     // Only the owner's copy of the player acts on it.
-    if (auto* player = struck.GetComponentInParent<Player>()) player->TakeDamage(static_cast<int32_t>(damage));
+    if (auto* player = struck.GetComponentInParent<Player>()) player->TakeDamage(ShotDamage(base, roll));
     return;
   }
   const glm::quat facing = math::LookRotation(hit->normal);

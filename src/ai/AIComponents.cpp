@@ -1,9 +1,13 @@
 #include "ai/AIComponents.h"
 
+#include "ai/AI.h"
 #include "ai/AIManager.h"
 #include "ai/AISensor.h"
+#include "ai/CheckPoints.h"
+#include "ai/Cover.h"
 #include "ai/EnemyTrigger.h"
 #include "ai/EntryController.h"
+#include "ai/GiveCoverPosition.h"
 #include "ai/MovingTarget.h"
 #include "ai/PositionHolder.h"
 #include "ai/ZombieAI.h"
@@ -14,6 +18,10 @@ namespace bl {
 
 void RegisterAIComponents() {
   auto& r = ComponentRegistry::Global();
+  r.Register<AI>();
+  r.Register<Cover>();
+  r.Register<GiveCoverPosition>();
+  r.Register<CheckPoints>();
   r.Register<AIManager>();
   r.Register<EnemyTrigger>();
   r.Register<EntryController>();

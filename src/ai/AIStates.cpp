@@ -1,5 +1,7 @@
 #include "ai/AI.h"
 
+#include <algorithm>
+
 #include "core/GameManager.h"
 #include "core/RemoteCalls.h"
 #include "hostages/HostileInteraction.h"
@@ -108,11 +110,12 @@ void AI::DeclareMethods(MethodRegistrar<AI>& m) {
   m.AnimationEvent("PlayArrestedBoolFalseRPC", &AI::PlayArrestedBoolFalseRPC);
   m.AnimationEvent("DoorOpened", &AI::DoorOpened);
   m.AnimationEvent("CanUseNavMeshTrue", &AI::CanUseNavMeshTrue);
-  // The level's own senders, which no game code calls, are buttons for the console and tests.
-  m.Button("IdleStateRPC", &AI::IdleStateRPC);
-  m.Button("ArrestStateRPC", &AI::ArrestStateRPC);
-  m.Button("ReduceMoraleWarnRPC", &AI::ReduceMoraleWarnRPC);
-  m.Button("BulletsReduceRPC", &AI::BulletsReduceRPC);
+  // Senders that no game code calls, there for the level's animation and interface data.
+  constexpr MethodKinds kLevelData = MethodKind::AnimationEvent | MethodKind::Button;
+  m.Method("IdleStateRPC", kLevelData, &AI::IdleStateRPC);
+  m.Method("ArrestStateRPC", kLevelData, &AI::ArrestStateRPC);
+  m.Method("ReduceMoraleWarnRPC", kLevelData, &AI::ReduceMoraleWarnRPC);
+  m.Method("BulletsReduceRPC", kLevelData, &AI::BulletsReduceRPC);
 
   m.DelayedCall("CheckNextState", &AI::CheckNextState);
   m.DelayedCall("MuzzleFlashFalse", &AI::MuzzleFlashFalse);
@@ -201,6 +204,13 @@ void AI::Awake() {
 
 void AI::Start() {
   rpc::CheckHasView(*this, "it cannot change state, fight or be arrested");
+  // A negative reach or scatter from the level would turn the tests and the shot inside out.
+  if (checkRadius < 0.f || wanderRadius < 0.f || spreadX < 0.f || spreadY < 0.f) {
+    log::Warn("AI on \"{}\": checkRadius ({}), wanderRadius ({}), spreadX ({}) and spreadY ({}) must be 0 or more; "
+              "the negative ones are held at 0.",
+              gameObject().path(), checkRadius, wanderRadius, spreadX, spreadY);
+    for (float* f : {&checkRadius, &wanderRadius, &spreadX, &spreadY}) *f = std::max(*f, 0.f);
+  }
   if (auto* s = service()) subscription_ = s->AddCallbacks(*this);
 }
 
@@ -225,13 +235,7 @@ bool AI::SeesSomeone() const {
   return false;
 }
 
-SceneObject* AI::NearestSeen() const {
-  if (!sensor) return nullptr;
-  // The sensor keeps its list in creation order with distances beside; the nearest is the
-  // first of the ordered list.
-  const auto ordered = sensor->DetectedByDistance();
-  return ordered.empty() ? nullptr : ordered.front();
-}
+SceneObject* AI::NearestSeen() const { return sensor ? sensor->Nearest() : nullptr; }
 
 void AI::Update() {
   if (!isAlive) return;
@@ -419,7 +423,7 @@ void AI::CheckCurrentState() {
     case AiState::cover:
       NavMeshAgentDisableRPC();
       CoverAnimRPC();
-      // The start pose is placed here alone; the other clients' copies follow the stream.
+      // Only the master places the start pose; the other copies stay where their agent left them.
       transform().SetLocalPosition(startPos);
       transform().SetLocalEulerAngles(startRot);
       break;

@@ -1,6 +1,7 @@
 #include "app/ClientSession.h"
 
 #include <istream>
+#include <thread>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -13,8 +14,11 @@
 #include "core/RemoteCalls.h"
 #include "core/SettingsKeys.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/net/EnetLink.h"
 #include "platform/net/Hub.h"
 #include "platform/net/NetworkService.h"
+#include "platform/net/ServerSettings.h"
+#include "server/RoomServer.h"
 
 namespace bl {
 namespace {
@@ -33,6 +37,17 @@ net::NetworkService& Service(const World& world) { return *net::NetworkService::
 
 }  // namespace
 
+// The room server of Host turns on its own thread; the clients reach it over loopback.
+struct ClientSession::Hosted {
+  std::unique_ptr<server::RoomServer> server;
+  std::thread thread;
+  ~Hosted() {
+    server->Stop();
+    thread.join();
+    server->Shutdown(std::chrono::milliseconds(200));
+  }
+};
+
 std::unique_ptr<ClientSession> ClientSession::Start(const SessionOptions& options, std::unique_ptr<net::Link> link,
                                                     std::string& error) {
   if (options.clients < 1 || options.clients > kMaxClients) {
@@ -44,6 +59,7 @@ std::unique_ptr<ClientSession> ClientSession::Start(const SessionOptions& option
     return nullptr;
   }
   std::unique_ptr<ClientSession> session(new ClientSession());
+  session->options_ = options;
   if (options.clients > 1) {
     net::RoomHostConfig config;
     config.regions = {std::string(kHubRegion)};
@@ -90,8 +106,8 @@ bool ClientSession::AddClient(const SessionOptions& options, std::unique_ptr<net
     client.world = hub_->AddClient(
         [&](std::unique_ptr<net::Link> hubLink) { return MakeClientWorld(world, std::move(hubLink), error); });
   } else {
-    single_ = MakeClientWorld(world, std::move(link), error);
-    client.world = single_.get();
+    own_.push_back(MakeClientWorld(world, std::move(link), error));
+    client.world = own_.back().get();
   }
   if (!client.world) return false;
   // The lobby's name rule: the stored name once the player gave one, else the profile's name.
@@ -100,12 +116,75 @@ bool ClientSession::AddClient(const SessionOptions& options, std::unique_ptr<net
 
   client.console = std::make_unique<Console>(*client.world);
   client.console->SetStepper([this] { Step(); });
+  client.console->SetRealTime(realTime_);
   RegisterStoreCommands(*client.console, *client.store);
   RegisterWorldCommands(*client.console, *client.world);
   RegisterClientCommand(*client.console);
+  RegisterHostCommand(*client.console);
   clients_.push_back(std::move(client));
   return true;
 }
+
+int ClientSession::AddClient(std::string& error) {
+  if (hub_) {
+    error = "The in-process hub's clients are all made at the start (--clients).";
+    return 0;
+  }
+  if (clientCount() >= kMaxClients) {
+    error = fmt::format("A run has at most {} clients.", kMaxClients);
+    return 0;
+  }
+  if (!makeLink_) {
+    error = "This run knows no room server for another client; start one with \"host\" first.";
+    return 0;
+  }
+  if (!AddClient(options_, makeLink_(), error)) return 0;
+  const int number = clientCount();
+  // A newcomer starts where a player starts: in the menu.
+  SceneManager& scenes = *SceneManager::Of(world(number));
+  if (!scenes.buildList().empty()) {
+    if (auto failure = scenes.LoadScene(0)) {
+      error = *failure;
+      return 0;
+    }
+  }
+  return number;
+}
+
+bool ClientSession::Host(uint16_t port, const std::string& bindAddress, std::string& error) {
+  if (hosted_) {
+    error = fmt::format("This run hosts a room server already, on port {}.", hosted_->server->port());
+    return false;
+  }
+  if (hub_) {
+    error = "The in-process hub's clients cannot also play on a room server.";
+    return false;
+  }
+  server::RoomServerConfig config;
+  config.port = port;
+  config.bindAddress = bindAddress;
+  if (options_.profileDir) config.dataDir = *options_.profileDir / "server";
+  // Whatever region a player chose, this server is the one.
+  if (const auto* settings = net::ServerSettings::Of(world(1)); settings && !settings->regions().empty())
+    config.rooms.regions = settings->regions();
+  auto hosted = std::make_unique<Hosted>();
+  try {
+    hosted->server = std::make_unique<server::RoomServer>(config);
+  } catch (const server::RoomServerError& e) {
+    error = e.what();
+    return false;
+  }
+  server::RoomServer& server = *hosted->server;
+  hosted->thread = std::thread([&server] { server.Run(); });
+  hosted_ = std::move(hosted);
+  const net::ServerAddress address{"127.0.0.1", server.port()};
+  makeLink_ = [address] { return std::make_unique<net::EnetLink>(address); };
+  for (const Client& client : clients_) Service(*client.world).SetLink(makeLink_());
+  SetRealTime(true);
+  return true;
+}
+
+uint16_t ClientSession::hostedPort() const { return hosted_ ? hosted_->server->port() : 0; }
 
 int ClientSession::FirstClientWithout(const std::function<bool(World&)>& done) const {
   for (int client = 1; client <= clientCount(); ++client)
@@ -176,22 +255,19 @@ bool ClientSession::Select(int client) {
 }
 
 void ClientSession::Step() {
-  if (hub_)
-    hub_->Step();
-  else
-    single_->Step();
+  if (hub_) hub_->Step();
+  for (const auto& world : own_) world->Step();
   if (afterStep_) afterStep_();
 }
 
 void ClientSession::Step(float seconds) {
-  if (hub_)
-    hub_->Step();
-  else
-    single_->Step(seconds);
+  if (hub_) hub_->Step();
+  for (const auto& world : own_) world->Step(seconds);
   if (afterStep_) afterStep_();
 }
 
 void ClientSession::SetRealTime(bool realTime) {
+  realTime_ = realTime;
   for (const Client& client : clients_) client.console->SetRealTime(realTime);
 }
 
@@ -205,10 +281,17 @@ bool ClientSession::RunLive(int fd, std::ostream& out) {
 
 void ClientSession::RegisterClientCommand(Console& console) {
   console.Register(
-      "client", "client [K]", "Shows which client the commands act on, or hands the following ones to client K.",
+      "client", "client [K] | client add",
+      "Shows which client the commands act on, hands the following ones to client K, or adds a client with a "
+      "connection of its own to the same server and hands them to it.",
       [this](const Console::Args& a) {
-        if (a.size() > 1) throw Console::Error{"Usage: client [K]"};
-        if (a.size() == 1) {
+        if (a.size() > 1) throw Console::Error{"Usage: client [K] | client add"};
+        if (a.size() == 1 && a[0] == "add") {
+          std::string error;
+          const int added = AddClient(error);
+          if (!added) throw Console::Error{error};
+          Select(added);
+        } else if (a.size() == 1) {
           if (!a[0].is_number_integer())
             throw Console::Error{fmt::format("K must be a whole number, not {}.", a[0].dump())};
           const int64_t k = a[0].get<int64_t>();
@@ -221,6 +304,24 @@ void ClientSession::RegisterClientCommand(Console& console) {
         }
         return nlohmann::json{{"client", selected_}, {"clients", clientCount()}, {"profile", profile(selected_)}};
       });
+}
+
+void ClientSession::RegisterHostCommand(Console& console) {
+  console.Register("host", "host [PORT]",
+                   "Runs a room server in this process on loopback (PORT 0 or none: a free port) and plays on it.",
+                   [this](const Console::Args& a) {
+                     if (a.size() > 1) throw Console::Error{"Usage: host [PORT]"};
+                     int64_t port = 0;
+                     if (a.size() == 1) {
+                       if (!a[0].is_number_integer() || a[0].get<int64_t>() < 0 || a[0].get<int64_t>() > 65535)
+                         throw Console::Error{fmt::format("PORT must be a whole number from 0 to 65535, not {}.", a[0].dump())};
+                       port = a[0].get<int64_t>();
+                     }
+                     std::string error;
+                     // Loopback only: a script's server is for this machine's clients.
+                     if (!Host(static_cast<uint16_t>(port), "127.0.0.1", error)) throw Console::Error{error};
+                     return nlohmann::json{{"port", hostedPort()}};
+                   });
 }
 
 }  // namespace bl

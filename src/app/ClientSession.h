@@ -3,7 +3,10 @@
 // game on its own link (ENet, or none for offline play only). Several share an in-process hub
 // instead: each is a full client world with its own settings profile, and they all meet in one
 // room that the first creates, so that the online rules can be tried on one machine without a
-// server. Every frame steps every client; console commands go to the selected one.
+// server. Or several each take a link of their own to one server (AddClient), as players on
+// different machines would, and meet through the lobby. The session can also run a room
+// server of its own (Host). Every frame steps every client; console commands go to the
+// selected one.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +27,9 @@ namespace bl {
 class Console;
 namespace net {
 class Hub;
+}
+namespace server {
+class RoomServer;
 }
 
 struct SessionOptions {
@@ -51,6 +57,20 @@ class ClientSession {
   ~ClientSession();
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
+
+  // How a client added later reaches the server: a link to the same server as client 1's.
+  using LinkMaker = std::function<std::unique_ptr<net::Link>()>;
+  void SetLinkMaker(LinkMaker makeLink) { makeLink_ = std::move(makeLink); }
+  // Another client with a link of its own (profile "<profile>-K"), in the start scene; its
+  // number, or 0 and the reason (the hub's clients are fixed at the start; no server known).
+  int AddClient(std::string& error);
+  // Runs a room server in this process on `port` (0: a free one) of `bindAddress` ("0.0.0.0"
+  // for the local network), serving the regions of the data's regions.json, and makes it the
+  // server of every client that is not connected yet and of those added later. Frames then
+  // follow the clock. False and the reason when the server cannot listen, or one runs already.
+  bool Host(uint16_t port, const std::string& bindAddress, std::string& error);
+  // The port of the server that Host started, or 0.
+  uint16_t hostedPort() const;
 
   // Clients are numbered from 1, as the console and the profiles name them.
   int clientCount() const { return static_cast<int>(clients_.size()); }
@@ -88,6 +108,7 @@ class ClientSession {
 
   ClientSession() = default;
   const Client& At(int client) const { return clients_.at(static_cast<size_t>(client - 1)); }
+  struct Hosted;
   bool AddClient(const SessionOptions& options, std::unique_ptr<net::Link> link, std::string& error);
   // The first client for which `done` is false, or 0 when it holds for all.
   int FirstClientWithout(const std::function<bool(World&)>& done) const;
@@ -96,11 +117,16 @@ class ClientSession {
   bool MeetInOneRoom(std::string& error);
   bool LoadStartScene(const SessionOptions& options, std::string& error);
   void RegisterClientCommand(Console& console);
+  void RegisterHostCommand(Console& console);
 
   // Declared in this order so that the consoles go first, then the worlds, then the settings
-  // stores the worlds hold on to.
+  // stores the worlds hold on to, and last the server they may still say goodbye to.
+  std::unique_ptr<Hosted> hosted_;
+  SessionOptions options_;
+  LinkMaker makeLink_;
+  bool realTime_ = false;
   std::vector<std::unique_ptr<SettingsStore>> stores_;
-  std::unique_ptr<World> single_;
+  std::vector<std::unique_ptr<World>> own_;  // clients with links of their own
   std::unique_ptr<net::Hub> hub_;
   std::vector<Client> clients_;
   int selected_ = 1;

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "ai/AIComponents.h"
-#include "ai/AiComponents.h"
 #include "app/Registration.h"
 #include "core/CoreComponents.h"
 #include "core/SettingsService.h"
@@ -19,7 +18,9 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/nav/SceneNavigation.h"
+#include "platform/net/EnetLink.h"
 #include "platform/net/NetworkService.h"
+#include "platform/net/ServerSettings.h"
 #include "platform/render/QualitySettings.h"
 #include "world/WorldComponents.h"
 
@@ -34,7 +35,6 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   RegisterPlayerComponents();
   RegisterWorldComponents();
   RegisterHostagesComponents();
-  RegisterAiComponents();
   RegisterAIComponents();
   WorldOptions worldOptions = options.world;
   std::string layerError;
@@ -54,6 +54,12 @@ std::unique_ptr<World> MakeClientWorld(const ClientOptions& options, std::unique
   world->AddService<QualitySettings>();
   world->AddService<AnimationLibrary>(options.dataDir);
   if (options.store) world->AddService<SettingsService>(*options.store);
+  // The regions a player may choose are those the build can reach.
+  auto regions = net::RegionTable::Load(options.dataDir + "/regions.json", error);
+  if (!regions) return nullptr;
+  std::vector<std::string> codes;
+  for (const auto& [code, address] : regions->regions()) codes.push_back(code);
+  world->AddService<net::ServerSettings>(std::move(codes));
   auto& network = world->AddService<net::NetworkService>(*world, std::move(link));
   auto& scenes = world->AddService<SceneManager>(*world, options.dataDir);
   if (!scenes.Init(error)) return nullptr;

@@ -57,6 +57,8 @@ Value ToValue(const nlohmann::json& v) {
 
 Console::Console(World& world) : world_(world) { RegisterEngineCommands(); }
 
+bool Console::quitRequested() const { return quit_ || world_.quitRequested(); }
+
 void Console::Step() {
   auto start = std::chrono::steady_clock::now();
   if (stepper_)
@@ -149,15 +151,15 @@ bool Console::Run(std::istream& in, std::ostream& out) {
 
 bool Console::Run(std::istream& in, std::ostream& out, const std::function<Console&()>& target) {
   std::string line;
-  while (!target().quit_ && std::getline(in, line)) target().Answer(line, out);
-  return !target().quit_;
+  while (!target().quitRequested() && std::getline(in, line)) target().Answer(line, out);
+  return !target().quitRequested();
 }
 
 bool Console::RunLive(int fd, std::ostream& out, const std::function<Console&()>& target) {
   std::string pending;
   char chunk[4096];
   bool open = true;
-  while (!target().quit_) {
+  while (!target().quitRequested()) {
     if (auto line = TakeLine(pending)) {
       target().Answer(*line, out);
       continue;
@@ -184,7 +186,7 @@ bool Console::RunLive(int fd, std::ostream& out, const std::function<Console&()>
     else
       pending.append(chunk, static_cast<size_t>(n));
   }
-  return !target().quit_;
+  return !target().quitRequested();
 }
 
 void Console::RegisterEngineCommands() {
@@ -215,6 +217,22 @@ void Console::RegisterEngineCommands() {
              if (s < 0 || s > 86400) throw Error{"SECONDS must be from 0 to 86400."};
              auto n = static_cast<int64_t>(std::ceil(s / world_.time().fixedDeltaTime - 1e-6));
              for (int64_t i = 0; i < n; ++i) Step();
+             return timeJson();
+           });
+  Register("waitfor", "waitfor PATH [SECONDS]",
+           "Runs frames until the object at PATH is shown, for at most SECONDS (20 by default) at the fixed frame time.",
+           [this, timeJson](const Args& a) {
+             Need(a, 1, 2, "waitfor PATH [SECONDS]");
+             const std::string path = Text(a[0]);
+             double s = a.size() == 2 ? Number(a[1], "SECONDS") : 20.0;
+             if (s < 0 || s > 86400) throw Error{"SECONDS must be from 0 to 86400."};
+             auto n = static_cast<int64_t>(std::ceil(s / world_.time().fixedDeltaTime - 1e-6));
+             auto shown = [&] {
+               SceneObject* o = FindConsoleObject(world_, path);
+               return o && o->activeInHierarchy();
+             };
+             for (int64_t i = 0; i < n && !shown(); ++i) Step();
+             if (!shown()) throw Error{fmt::format("\"{}\" was not shown within {:g} s.", path, s)};
              return timeJson();
            });
   Register("time", "time", "Shows the frame count, game time and time scale.", [timeJson](const Args&) {

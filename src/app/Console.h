@@ -44,7 +44,8 @@ class Console {
   // the target runs in real time (online), its frames go on, so that the connection lives and
   // the world answers as it waits for the player.
   static bool RunLive(int fd, std::ostream& out, const std::function<Console&()>& target);
-  bool quitRequested() const { return quit_; }
+  // A quit command, or the game's own quit button.
+  bool quitRequested() const;
   // Frames then take at least their frame time of wall-clock time, so that a headless client
   // can talk to a real server.
   void SetRealTime(bool realTime) { realTime_ = realTime; }

@@ -9,6 +9,7 @@
 #include "platform/kits/TouchButton.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/OffMeshLink.h"
+#include "platform/net/NetworkTransform.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -39,6 +40,7 @@ namespace bl {
 void RegisterPlatformComponents() {
   auto& r = ComponentRegistry::Global();
   r.Register<net::NetworkView>();
+  r.Register<net::NetworkTransform>();
   r.Register<BoxCollider>();
   r.Register<SphereCollider>();
   r.Register<CapsuleCollider>();

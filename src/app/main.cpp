@@ -17,7 +17,6 @@
 #include "platform/engine/Log.h"
 #include "platform/net/EnetLink.h"
 #include "platform/store/SettingsStore.h"
-#include "server/RoomServer.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Breachline, a cooperative tactical police game."};
@@ -37,7 +36,8 @@ int main(int argc, char** argv) {
   int clients = 1;
   cli.add_option("--clients", clients,
                  "Run this many clients in one process on an in-process hub, all in one room, to try the online "
-                 "rules without a server; client K > 1 uses the profile NAME-K.")
+                 "rules without a server; with --host or --server each has a connection of its own to that server "
+                 "instead. Client K > 1 uses the profile NAME-K.")
       ->check(CLI::Range(1, bl::ClientSession::kMaxClients));
   cli.add_flag("--realtime", realTime, "Pace headless frames to the clock (on by default with --host or --server).");
   cli.add_flag("--host", host, "Also run a room server in this process, for a game on the local network.");
@@ -71,11 +71,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   bl::log::SetLevel(*level);
-  if (clients > 1 && (host || !server.empty())) {
-    std::cerr << "--clients above 1 runs every client on the in-process hub, so it cannot be combined with --host "
-                 "or --server.\n";
-    return 2;
-  }
   if (auto bad = bl::ProfileNameError(profile)) {
     std::cerr << "--profile: " << *bad << '\n';
     return 2;
@@ -115,46 +110,25 @@ int main(int argc, char** argv) {
   }
 
   bl::SessionOptions options;
+  // A demo plays the same every time and never touches the player's stored settings, unless
+  // a profile is named.
+  const bool demoInMemory = demoOption->count() > 0 && cli.count("--profile") == 0 && cli.count("--data-dir") == 0;
   try {
-    options.profileDir = bl::ResolveDataDir(dataDir);
+    if (!demoInMemory) options.profileDir = bl::ResolveDataDir(dataDir);
   } catch (const bl::SettingsPathError& e) {
     std::cerr << e.what() << '\n';
     return 2;
   }
   options.gameData = gameData;
   options.profile = profile;
-  options.clients = clients;
+  // With a server, each client has a connection of its own to it; without, they share the hub.
+  const bool online = host || !server.empty();
+  options.clients = online ? 1 : clients;
   options.seed = seed;
   options.frameTime = frameTime;
   options.scene = scene;
 
   std::string error;
-  // The room server of --host runs on its own thread; the game reaches it over loopback like any client.
-  std::unique_ptr<bl::server::RoomServer> roomServer;
-  std::thread serverThread;
-  if (host) {
-    bl::server::RoomServerConfig config;
-    config.port = hostPort;
-    config.dataDir = *options.profileDir / "server";
-    try {
-      roomServer = std::make_unique<bl::server::RoomServer>(config);
-    } catch (const bl::server::RoomServerError& e) {
-      std::cerr << e.what() << '\n';
-      return 1;
-    }
-    serverThread = std::thread([&] { roomServer->Run(); });
-  }
-  struct StopServer {
-    std::unique_ptr<bl::server::RoomServer>& server;
-    std::thread& thread;
-    ~StopServer() {
-      if (!server) return;
-      server->Stop();
-      thread.join();
-      server->Shutdown(std::chrono::milliseconds(200));
-    }
-  } stopServer{roomServer, serverThread};
-
   // One client reaches a room server over ENet; several share the in-process hub instead.
   std::unique_ptr<bl::net::Link> link;
   if (!server.empty()) {
@@ -164,9 +138,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     link = std::make_unique<bl::net::EnetLink>(*address);
-  } else if (host) {
-    link = std::make_unique<bl::net::EnetLink>(bl::net::ServerAddress{"127.0.0.1", roomServer->port()});
-  } else if (clients == 1) {
+  } else if (clients == 1 && !host) {
     auto regions = bl::net::RegionTable::Load(gameData + "/regions.json", error);
     if (!regions) {
       std::cerr << error << '\n';
@@ -180,6 +152,20 @@ int main(int argc, char** argv) {
     std::cerr << error << '\n';
     return 1;
   }
+  if (!server.empty()) {
+    auto address = *bl::net::ParseServerAddress(server, error);
+    session->SetLinkMaker([address] { return std::make_unique<bl::net::EnetLink>(address); });
+  }
+  // The room server of --host runs inside the session; the game reaches it over loopback.
+  if (host && !session->Host(hostPort, "0.0.0.0", error)) {
+    std::cerr << error << '\n';
+    return 1;
+  }
+  for (int k = 2; online && k <= clients; ++k)
+    if (!session->AddClient(error)) {
+      std::cerr << error << '\n';
+      return 1;
+    }
   // Online, frames follow the clock so that the server's answers can arrive in between.
   session->SetRealTime(realTime || host || !server.empty());
 

@@ -74,6 +74,25 @@ float ReadFloat(const SettingsStore& store, const SettingKey& key, float callerD
   return ReadFloatImpl(store, key, &callerDefault);
 }
 
+namespace {
+template <class T>
+T InRangeOr(const SettingKey& key, T value, T callerDefault, T lo, T hi) {
+  if (value >= lo && value <= hi) return value;
+  log::Warn("Stored setting \"{}\" is {}, outside {} to {}; {} is used until a new choice is made.", key.key, value,
+            lo, hi, callerDefault);
+  return callerDefault;
+}
+}  // namespace
+
+int32_t ReadIntInRange(const SettingsStore& store, const SettingKey& key, int32_t callerDefault, int32_t lo,
+                       int32_t hi) {
+  return InRangeOr(key, ReadInt(store, key, callerDefault), callerDefault, lo, hi);
+}
+
+float ReadFloatInRange(const SettingsStore& store, const SettingKey& key, float callerDefault, float lo, float hi) {
+  return InRangeOr(key, ReadFloat(store, key, callerDefault), callerDefault, lo, hi);
+}
+
 std::string ReadString(const SettingsStore& store, const SettingKey& key) {
   if (!Usable(key, SettingType::String, "read")) return std::string(key.textDefault);
   return store.GetString(key.key, key.textDefault);

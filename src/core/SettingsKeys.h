@@ -67,6 +67,10 @@ inline constexpr SettingKey kSensitivity = CallerDefault(FloatKey("Sensitivity")
 inline constexpr SettingKey kAimSensitivity = CallerDefault(FloatKey("AimSensitivity"));
 inline constexpr SettingKey kShadows = IntKey("Shadows");
 inline constexpr SettingKey kPp = IntKey("pp");  // post-processing
+// The look sensitivities a player can choose; the settings screen's sliders span the same
+// range (SettingsScreen.json, kept in step by a content test).
+inline constexpr float kMinSensitivity = 0.1f;
+inline constexpr float kMaxSensitivity = 5.f;
 // Mission manager: terrain detail.
 inline constexpr SettingKey kPError = FloatKey("pError", 1.f);
 inline constexpr SettingKey kDDensity = FloatKey("dDensity", 0.5f);
@@ -76,6 +80,7 @@ inline constexpr SettingKey kFirstR = IntKey("firstR");
 inline constexpr SettingKey kRecentRegion = TextKey("recentRegion");
 inline constexpr SettingKey kHasName = IntKey("hasName");
 inline constexpr SettingKey kPlayerName = TextKey("playerName");
+inline constexpr SettingKey kMapScene = IntKey("mapScene", 2);  // the map chooser's build index
 // Currency record.
 inline constexpr SettingKey kDollars = IntKey("Dollars");
 
@@ -84,7 +89,7 @@ inline constexpr const SettingKey* kAll[] = {
     &kHSS,      &kGasMask,      &kAntiFlash,       &kHv,        &kPM,      &kSM,      &kNoF,
     &kNoG,      &kQualityValue, &kSensitivity,     &kAimSensitivity,       &kShadows, &kPp,
     &kPError,   &kDDensity,     &kDDistance,       &kFirstR,    &kRecentRegion,       &kHasName,
-    &kPlayerName, &kDollars,
+    &kPlayerName, &kMapScene, &kDollars,
 };
 
 // The fixed key of that name, or null. Rating keys are per level and not in the list.
@@ -112,6 +117,13 @@ int32_t ReadInt(const SettingsStore& store, const SettingKey& key, int32_t calle
 float ReadFloat(const SettingsStore& store, const SettingKey& key);
 float ReadFloat(const SettingsStore& store, const SettingKey& key, float callerDefault);
 std::string ReadString(const SettingsStore& store, const SettingKey& key);
+
+// For the keys whose default is the reader's: a stored value outside [lo, hi] (an older
+// build's choice, a hand-edited profile) reads as `callerDefault` with one warning naming the
+// key, and stays stored until a new choice overwrites it.
+int32_t ReadIntInRange(const SettingsStore& store, const SettingKey& key, int32_t callerDefault, int32_t lo,
+                       int32_t hi);
+float ReadFloatInRange(const SettingsStore& store, const SettingKey& key, float callerDefault, float lo, float hi);
 
 bool WriteInt(SettingsStore& store, const SettingKey& key, int32_t value);
 bool WriteFloat(SettingsStore& store, const SettingKey& key, float value);

@@ -32,10 +32,15 @@ class StartUpInventory : public Component {
   // test keeps them in step).
   static constexpr int32_t kPrimarySights = 3;
   static constexpr int32_t kSecondarySights = 2;
+  // Breaching charges the gear screen allows.
+  static constexpr int32_t kMaxCharges = 6;
   // The gear screen's slot budget, which grenades and magazines share.
   static constexpr int32_t kSlotsWithHeavyVest = 9;
   static constexpr int32_t kSlotsWithLightVest = 12;
   static constexpr int32_t SlotBudget(bool heavyVest) { return heavyVest ? kSlotsWithHeavyVest : kSlotsWithLightVest; }
+  // The slots this record takes from the budget. Charges are left out: they are counted only
+  // while the gear screen changes them.
+  int32_t OccupiedSlots() const { return noOfFlah + noOfGas + noOfPMags + noOfSMags; }
 
   static StartUpInventory* instance(const World& world) { return world.GetInstance<StartUpInventory>(); }
 

@@ -7,6 +7,7 @@
 #include "core/SettingsKeys.h"
 #include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
+#include "menu/WeaponCustomizations.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Label.h"
@@ -45,6 +46,16 @@ void SetShown(const std::vector<Ref<SceneObject>>& objects, bool shown) {
 void Show(LoadoutManager& self, const DisplayPair& pair) {
   SetShown(self.*pair.weapon, true);
   SetShown(self.*pair.buttons, true);
+}
+// Every display model of a slot shows the slot's attachments, so whichever gun is shown agrees
+// with the record.
+template <size_t N>
+void ShowAttachments(LoadoutManager& self, const DisplayPair (&displays)[N], bool flashLight, bool silencer,
+                     int32_t sight) {
+  for (const DisplayPair& pair : displays)
+    if (SceneObject* model = (self.*pair.weapon).get())
+      if (auto* attachments = model->GetComponent<WeaponCustomizations>())
+        attachments->ShowLoadout(flashLight, silencer, sight);
 }
 void SetText(const Ref<Label>& label, int32_t value) {
   if (Label* l = label.get()) l->text = std::to_string(value);
@@ -172,6 +183,11 @@ void LoadoutManager::OpenLoadout() {
   SetShown(primaryCanvas, false);
   SetShown(secondaryCanvas, true);
   SetShown(weaponObjects, true);
+  // After showing: a display model that becomes enabled forgets its attachments.
+  if (const StartUpInventory* r = record()) {
+    ShowAttachments(*this, kPrimaryDisplays, r->hasPrimaryFlashLight, r->hasPrimarySilencer, r->primarySight);
+    ShowAttachments(*this, kSecondaryDisplays, r->hasSecondaryFlashLight, r->hasSecondarySilencer, r->secondarySight);
+  }
 }
 
 void LoadoutManager::CloseLoadout() {
@@ -202,7 +218,7 @@ void LoadoutManager::ShowRecord(const StartUpInventory& inventory) {
   SetShown(fatigueObject, !inventory.combatJacket);
   SetShown(HeavyVestObject, inventory.heavyArmor);
   SetShown(lightVestObject, !inventory.heavyArmor);
-  SetText(totalSlotsText, inventory.heavyArmor ? 11 : 14);
+  SetText(totalSlotsText, StartUpInventory::SlotBudget(inventory.heavyArmor));
   SetText(flashText, inventory.noOfFlah);
   SetText(gasText, inventory.noOfGas);
   SetText(pMagsText, inventory.noOfPMags);

@@ -26,6 +26,7 @@ class LoadoutManager : public Component {
   static void DeclareMethods(MethodRegistrar<LoadoutManager>& m);
   void Visit(FieldVisitor& v) override;
 
+  // Also shows the record's attachments on the gun display models.
   void OpenLoadout();
   void CloseLoadout();
   void OpenSwatCustomization();

@@ -2,7 +2,20 @@
 
 #include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
+#include "menu/ChangeRegion.h"
+#include "menu/Currency.h"
+#include "menu/Launcher.h"
 #include "menu/LoadoutManager.h"
+#include "menu/MapSelection.h"
+#include "menu/RoomButton.h"
+#include "menu/SceneSelector.h"
+#include "menu/ServerSelection.h"
+#include "menu/Settings.h"
+#include "menu/SwatCustomization.h"
+#include "menu/SwatObjects.h"
+#include "menu/UpdateCurrency.h"
+#include "menu/UpdateLobbySwatTransform.h"
+#include "menu/WeaponCustomizations.h"
 #include "platform/engine/TemplateLibrary.h"
 
 namespace bl {
@@ -11,6 +24,19 @@ void RegisterMenuComponents() {
   auto& r = ComponentRegistry::Global();
   r.Register<StartUpInventory>();
   r.Register<LoadoutManager>();
+  r.Register<Launcher>();
+  r.Register<RoomButton>();
+  r.Register<ServerSelection>();
+  r.Register<ChangeRegion>();
+  r.Register<MapSelection>();
+  r.Register<SceneSelector>();
+  r.Register<Settings>();
+  r.Register<SwatObjects>();
+  r.Register<SwatCustomization>();
+  r.Register<WeaponCustomizations>();
+  r.Register<UpdateLobbySwatTransform>();
+  r.Register<Currency>();
+  r.Register<UpdateCurrency>();
 }
 
 SceneObject* CreateStartUpInventory(World& world, std::string& error) {

@@ -6,8 +6,6 @@
 #include <fmt/ranges.h>
 
 #include "core/GameManager.h"
-#include "core/SettingsKeys.h"
-#include "core/SettingsService.h"
 #include "core/StartUpInventory.h"
 #include "effects/ObjectPooling.h"
 #include "platform/anim/Animator.h"
@@ -414,15 +412,13 @@ void Player::Start() {
 
   GameManager* gm = manager();
   if (gm) {
-    // The character created last on a client is the one whose labels the manager holds.
-    gm->reportText = reportText;
-    gm->reportScore = reporScore;
+    // The banner shows on this client's own screen: a teammate's copy that starts later has
+    // its screen hidden, so its labels would put the banner out of sight.
+    if (IsMine()) {
+      gm->reportText = reportText;
+      gm->reportScore = reporScore;
+    }
     terrain = gm->terrain;
-  }
-  if (auto* s = SettingsService::StoreOf(w)) {
-    // Until the settings screen stores a choice, the template's values hold.
-    sensitivity = ReadFloat(*s, settings::kSensitivity, sensitivity);
-    aimSensitivity = ReadFloat(*s, settings::kAimSensitivity, aimSensitivity);
   }
 
   if (IsMine())

@@ -229,6 +229,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   float crouchCenter = 0.5f;
   float crouchDuration = 0.2f;
   float fallDuration = 0.1f;
+  // The template's values until the settings screen of the pause panel applies the stored ones.
   float sensitivity = 1.f;
   float aimSensitivity = 0.6f;
   float sensitivityMultiplier = 50.f;

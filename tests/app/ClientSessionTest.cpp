@@ -139,7 +139,9 @@ TEST(ClientSession, ClientCommandHandsTheFollowingCommandsToThatClient) {
       {"client 3", "There is no client 3; this run has clients 1 to 2."},
       {"client two", "K must be a whole number, not \"two\"."},
       {"client 1.5", "K must be a whole number, not 1.5."},
-      {"client 1 2", "Usage: client [K]"},
+      {"client 1 2", "Usage: client [K] | client add"},
+      {"client add", "The in-process hub's clients are all made at the start (--clients)."},
+      {"host", "The in-process hub's clients cannot also play on a room server."},
   };
   ASSERT_TRUE(session->Select(2));
   for (const auto& [line, message] : refusals) {
@@ -226,6 +228,24 @@ TEST(ClientSession, OneClientIsTheUsualGame) {
   auto answers = RunScript(*session, "client 2\nfoo\nquit\nframes 1\n");
   ASSERT_EQ(answers.size(), 3u);  // nothing runs after quit
   EXPECT_EQ(answers[0]["error"], "There is no client 2; this run has only client 1.");
+}
+
+// A server of the session's own on loopback: every client reaches it, those added later too.
+TEST(ClientSession, HostRunsAServerThatTheClientAndAddedClientsPlayOn) {
+  auto session = StartClients(Clients(1));
+  ASSERT_TRUE(session);
+  auto answers = RunScript(*session,
+                           "client add\nhost 0\nhost 0\nnet connect 1.0 local\nclient add\nnet connect 1.0 local\n");
+  ASSERT_EQ(answers.size(), 6u);
+  EXPECT_EQ(answers[0]["error"], "This run knows no room server for another client; start one with \"host\" first.");
+  EXPECT_EQ(answers[1]["result"]["port"], session->hostedPort());
+  EXPECT_NE(session->hostedPort(), 0);
+  EXPECT_EQ(answers[2]["error"],
+            "This run hosts a room server already, on port " + std::to_string(session->hostedPort()) + ".");
+  EXPECT_EQ(answers[3]["result"]["state"], "in lobby") << answers[3];  // the menu goes on into the lobby
+  EXPECT_EQ(answers[4]["result"], (nlohmann::json{{"client", 2}, {"clients", 2}, {"profile", "default-2"}}));
+  EXPECT_EQ(answers[5]["result"]["state"], "in lobby") << answers[5];
+  EXPECT_EQ(SceneOf(*session, 2), "Menu");
 }
 
 // Stands in for an ENet connection: nothing here uses it.

@@ -18,7 +18,7 @@ TEST(SettingsKeys, KeysAreListedOnce) {
     EXPECT_TRUE(names.insert(key->key).second) << key->key;
     EXPECT_EQ(settings::Find(key->key), key) << key->key;
   }
-  EXPECT_EQ(names.size(), 28u);
+  EXPECT_EQ(names.size(), 29u);
   EXPECT_EQ(settings::Find("rating"), nullptr);
 }
 
@@ -99,6 +99,35 @@ TEST(SettingsKeys, ReaderDefaults) {
   EXPECT_FLOAT_EQ(ReadFloat(store, settings::kAimSensitivity), 0.f);  // no default given
   EXPECT_EQ(ReadInt(store, settings::kNoF, 7), 2);                    // the key's own default wins
   EXPECT_EQ(log.Warnings().size(), 2u);
+}
+
+TEST(SettingsKeys, AStoredValueOutOfRangeReadsTheReadersDefaultAndStaysStored) {
+  struct Case {
+    float stored;
+    float read;
+    size_t warnings;
+  };
+  for (Case c : {Case{2.f, 2.f, 0}, Case{0.1f, 0.1f, 0}, Case{5.f, 5.f, 0}, Case{0.f, 0.7f, 1}, Case{-3.f, 0.7f, 1},
+                 Case{80.f, 0.7f, 1}}) {
+    SettingsStore store;
+    store.SetFloat("Sensitivity", c.stored);
+    LogCapture log;
+    EXPECT_FLOAT_EQ(ReadFloatInRange(store, settings::kSensitivity, 0.7f, settings::kMinSensitivity,
+                                     settings::kMaxSensitivity),
+                    c.read)
+        << c.stored;
+    EXPECT_EQ(log.Warnings().size(), c.warnings) << c.stored;
+    EXPECT_FLOAT_EQ(store.GetFloat("Sensitivity", -1.f), c.stored);
+  }
+  SettingsStore store;
+  store.SetInt("QualityValue", 9);
+  LogCapture log;
+  EXPECT_EQ(ReadIntInRange(store, settings::kQualityValue, 1, 0, 5), 1);
+  ASSERT_EQ(log.Warnings().size(), 1u);
+  EXPECT_EQ(log.Warnings()[0],
+            "Stored setting \"QualityValue\" is 9, outside 0 to 5; 1 is used until a new choice is made.");
+  EXPECT_EQ(ReadIntInRange(store, settings::kQualityValue, 1, 0, 9), 9);
+  EXPECT_EQ(store.GetInt("QualityValue", 0), 9);
 }
 
 TEST(SettingsKeys, RatingKeys) {

@@ -266,10 +266,10 @@ TEST_F(Loadout, OpeningTheGearScreenShowsTheRecord) {
     const char* slots;
   };
   const Case cases[] = {
-      {true, false, false, true, {"antiFlash", "fatigue", "heavy"}, "11"},
-      {false, true, true, false, {"gasMask", "combat", "light"}, "14"},
-      {false, false, false, false, {"nvg", "fatigue", "light"}, "14"},
-      {true, true, true, true, {"antiFlash", "combat", "heavy"}, "11"},  // anti-flash goes first
+      {true, false, false, true, {"antiFlash", "fatigue", "heavy"}, "9"},
+      {false, true, true, false, {"gasMask", "combat", "light"}, "12"},
+      {false, false, false, false, {"nvg", "fatigue", "light"}, "12"},
+      {true, true, true, true, {"antiFlash", "combat", "heavy"}, "9"},  // anti-flash goes first
   };
   record.noOfFlah = 2;
   record.noOfGas = 0;

@@ -6,12 +6,18 @@
 #include <filesystem>
 
 #include "core/SettingsService.h"
+#include "effects/EffectsComponents.h"
 #include "core/StartUpInventory.h"
 #include "menu/LoadoutManager.h"
+#include "menu/WeaponCustomizations.h"
 #include "menu/MenuComponents.h"
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioLog.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -38,6 +44,9 @@ void RegisterClasses() {
   r.Register<Button>();
   r.Register<Toggle>();
   r.Register<TextInput>();
+  r.Register<MeshRenderer>();
+  r.Register<AudioSource>();
+  RegisterEffectsComponents();
   RegisterMenuComponents();
 }
 
@@ -73,7 +82,8 @@ struct ScreenTemplate : ::testing::Test {
     RegisterClasses();
     world.AddService<SettingsService>(store);
     std::string error;
-    for (const char* name : {"StartUpInventory", "LoadoutScreen"}) {
+    ASSERT_TRUE(world.AddService<AudioLibrary>().Load(bl::GameDataDir() + "/audio/clips.json", error)) << error;
+    for (const char* name : {"StartUpInventory", "GearScreen", "LoadoutScreen"}) {
       auto doc = SceneLoader::ReadJson(kTemplates + name + ".json", error);
       ASSERT_TRUE(doc) << error;
       ASSERT_TRUE(loader.AddTemplate(name, *doc, std::string(name) + ".json", error)) << error;
@@ -106,6 +116,13 @@ TEST_F(ScreenTemplate, EveryFieldOfTheScreenIsWired) {
   EXPECT_THAT(empty.names, IsEmpty());
   // The template does not name the record (it lives outside the menu scene); the screen found it.
   EXPECT_EQ(manager().startUpInventory.get(), record);
+  auto displays = screen->GetComponentsInChildren<WeaponCustomizations>(true);
+  EXPECT_EQ(displays.size(), StartUpInventory::kPrimaryGuns.size() + StartUpInventory::kSecondaryGuns.size());
+  for (WeaponCustomizations* display : displays) {
+    EmptyReferences parts;
+    display->Visit(parts);
+    EXPECT_THAT(parts.names, IsEmpty()) << display->gameObject().path();
+  }
 }
 
 TEST_F(ScreenTemplate, EveryButtonReachesAMethodThatTakesItsArgument) {
@@ -114,7 +131,9 @@ TEST_F(ScreenTemplate, EveryButtonReachesAMethodThatTakesItsArgument) {
     for (const UiCall& call : button->onClick) {
       SCOPED_TRACE(button->gameObject().path() + " -> " + call.method);
       ++calls;
-      SceneObject* target = call.target ? call.target.get() : &button->gameObject();
+      SceneObject* target = call.target               ? call.target.get()
+                            : !call.targetPath.empty() ? world.FindAny(call.targetPath)
+                                                       : &button->gameObject();
       ASSERT_NE(target, nullptr);
       std::vector<Value> args;
       if (call.argument == UiArgument::Int) args.emplace_back(call.intArgument);
@@ -187,7 +206,75 @@ TEST_F(ScreenTemplate, GearScreenShowsTheRecord) {
   std::vector<std::string> counts;
   for (const auto& line : ui.VisibleLabels())
     if (line.path.ends_with("/Count")) counts.push_back(line.text);
-  EXPECT_THAT(counts, ::testing::ElementsAre("11", "2", "1", "3", "3", "3"));
+  EXPECT_THAT(counts, ::testing::ElementsAre("9", "2", "1", "3", "3", "3"));
+}
+
+TEST_F(ScreenTemplate, TheGearScreensButtonsSpendTheSlotBudget) {
+  LogCapture log;
+  Click("MainMenu/Gear");
+  auto counts = [&] {
+    std::vector<std::string> out;
+    for (const auto& line : ui.VisibleLabels())
+      if (line.path.ends_with("/Count")) out.push_back(line.text);
+    return out;
+  };
+  Click("LoadoutLayer/GearPanel/Vest/Light");
+  EXPECT_FALSE(record->heavyArmor);
+  EXPECT_EQ(store.GetInt("hv"), 0);
+  EXPECT_TRUE(Shown("MenuCharacter/LightVest"));
+  EXPECT_FALSE(Shown("MenuCharacter/HeavyVest"));
+  EXPECT_THAT(counts(), ::testing::ElementsAre("12", "2", "2", "4", "4", "1"));
+  // The light vest's standard load fills its budget.
+  Click("LoadoutLayer/GearPanel/Counts/Charges/Increase");
+  EXPECT_EQ(record->noOfCharges, 1);
+  Click("LoadoutLayer/GearPanel/Counts/Gas/Decrease");
+  Click("LoadoutLayer/GearPanel/Counts/Charges/Increase");
+  EXPECT_EQ(record->noOfGas, 1);
+  EXPECT_EQ(record->noOfCharges, 2);
+  EXPECT_THAT(counts(), ::testing::ElementsAre("12", "2", "1", "4", "4", "2"));
+
+  Click("LoadoutLayer/GearPanel/HeadGear/GasMask");
+  EXPECT_TRUE(record->gasMask);
+  EXPECT_TRUE(Shown("MenuCharacter/GasMask"));
+  EXPECT_FALSE(Shown("MenuCharacter/AntiFlash"));
+  Click("LoadoutLayer/GearPanel/Back");
+  EXPECT_TRUE(Shown("MainMenu"));
+  EXPECT_FALSE(Shown("LoadoutLayer/GearPanel"));
+  EXPECT_THAT(log.Warnings(), IsEmpty());
+  // Every press of the gear screen clicked, the last one as its panel closed.
+  int clicks = 0;
+  for (const AudioLogEntry& e : AudioLog::Of(world).entries()) clicks += e.clip == "UiClick";
+  EXPECT_EQ(clicks, 6);
+}
+
+TEST_F(ScreenTemplate, AttachmentButtonsShowOnTheGunsDisplayModel) {
+  LogCapture log;
+  const std::string m4 = "WeaponDisplay/Primary/M4/Model/";
+  Click("MainMenu/Loadout");
+  Click("LoadoutLayer/WeaponPanel/PrimaryGuns/M4");
+  EXPECT_TRUE(Shown(m4 + "Sights/Sight0"));
+  EXPECT_FALSE(Shown(m4 + "FlashLight"));
+  Click("LoadoutLayer/WeaponPanel/PrimaryAttachments/M4/FlashLight");
+  Click("LoadoutLayer/WeaponPanel/PrimaryAttachments/M4/Silencer");
+  Click("LoadoutLayer/WeaponPanel/PrimaryAttachments/M4/Sight2");
+  EXPECT_TRUE(Shown(m4 + "FlashLight"));
+  EXPECT_TRUE(Shown(m4 + "Silencer"));
+  EXPECT_TRUE(Shown(m4 + "Sights/Sight2"));
+  EXPECT_FALSE(Shown(m4 + "Sights/Sight0"));
+  Click("LoadoutLayer/WeaponPanel/PrimaryAttachments/M4/Silencer");
+  EXPECT_FALSE(Shown(m4 + "Silencer"));
+  EXPECT_FALSE(record->hasPrimarySilencer);
+
+  // Back and in again: the model shows what the record holds.
+  Click("LoadoutLayer/WeaponPanel/Back");
+  Click("MainMenu/Loadout");
+  EXPECT_TRUE(Shown(m4 + "FlashLight"));
+  EXPECT_FALSE(Shown(m4 + "Silencer"));
+  EXPECT_TRUE(Shown(m4 + "Sights/Sight2"));
+  Click("LoadoutLayer/WeaponPanel/PrimaryAttachments/M4/FlashLight");
+  EXPECT_FALSE(record->hasPrimaryFlashLight);
+  EXPECT_FALSE(Shown(m4 + "FlashLight"));
+  EXPECT_THAT(log.Warnings(), IsEmpty());
 }
 
 // A scratch data folder with the two templates, a menu scene that places the screen and a
@@ -196,7 +283,7 @@ class DataFolder {
  public:
   DataFolder() {
     fs::create_directories(dir_ / "templates");
-    for (const char* name : {"StartUpInventory.json", "LoadoutScreen.json"})
+    for (const char* name : {"StartUpInventory.json", "GearScreen.json", "LoadoutScreen.json"})
       fs::copy_file(kTemplates + name, dir_ / "templates" / name);
     dir_.Write("build.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"},
                                        {"name": "Level", "file": "scenes/level.json"}]})");

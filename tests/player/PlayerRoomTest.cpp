@@ -19,6 +19,7 @@
 #include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -167,6 +168,8 @@ TEST_F(TwoPlayers, EveryRoundOfABurstIsHeardOnTheOtherClient) {
 
 TEST_F(TwoPlayers, APlayersFrameCostsAViewRayAnInteractionRayASphereCastAndAFootRay) {
   // Each client has its own character and the other's copy; only its own casts anything.
+  // The house's suspects look around with rays of their own: they are not the player's cost.
+  for (SceneObject* hostile : session->world(1).FindAllWithTag("enemy")) hostile->SetActive(false);
   InputOf(1).SetAxis("Vertical", 1.f);
   session->Step();
   const PhysicsQueryStats before = PhysicsWorld::Of(session->world(1)).queryStats();
@@ -380,6 +383,25 @@ TEST_F(PlayersInARoom, EachCopyCarriesItsOwnersLoadout) {
     heard += e.clip == m4.silencedGunAudioClip;
   }
   EXPECT_EQ(heard, 1);
+}
+
+TEST_F(PlayersInARoom, EachClientsSettingsGoToItsOwnCharacterOnly) {
+  TempDir profiles;
+  {
+    SettingsStore first = SettingsStore::ForProfile(profiles.Path(), "default");
+    first.SetFloat("Sensitivity", 2.5f);
+    SettingsStore second = SettingsStore::ForProfile(profiles.Path(), "default-2");
+    second.SetFloat("Sensitivity", 4.f);
+    second.SetInt("QualityValue", 5);
+  }
+  Start(2, profiles.Path());
+  EXPECT_FLOAT_EQ(CharacterOf(1, 1).sensitivity, 2.5f);
+  EXPECT_FLOAT_EQ(CharacterOf(2, 2).sensitivity, 4.f);
+  // A copy of another member's character keeps its template's value on this client.
+  EXPECT_FLOAT_EQ(CharacterOf(1, 2).sensitivity, 1.f);
+  EXPECT_FLOAT_EQ(CharacterOf(2, 1).sensitivity, 1.f);
+  EXPECT_EQ(QualitySettings::Of(session->world(1)).GetQualityLevel(), 1);
+  EXPECT_EQ(QualitySettings::Of(session->world(2)).GetQualityLevel(), 5);
 }
 
 }  // namespace

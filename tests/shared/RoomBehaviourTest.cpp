@@ -264,22 +264,25 @@ TEST_P(Lobbies, JoinRefusalsSayWhyAndLeaveTheClientWhereItWas) {
 
   World& joiner = Connected("Joiner");  // outside any lobby
   World& older = Connected("Older", "0.9");
+  using R = net::JoinRefusal;
   struct Case {
     World* who;
     std::string room, password, expected;
+    R refusal;
   };
   const std::vector<Case> cases = {
-      {browser, "Nowhere", "secret", "There is no room named \"Nowhere\"."},
-      {browser, "Den", "secret", "Wrong password."},  // case-sensitive
-      {&joiner, "Full", "", "The room \"Full\" is full."},
-      {&joiner, "Closed", "", "The room \"Closed\" is closed."},
-      {&joiner, "Den", "hunter3", "Wrong password."},
-      {&joiner, "Nowhere", "", "There is no room named \"Nowhere\"."},
-      {&older, "Den", "Secret", "There is no room named \"Den\"."},  // other versions never meet
+      {browser, "Nowhere", "secret", "There is no room named \"Nowhere\".", R::Other},
+      {browser, "Den", "secret", "Wrong password.", R::WrongPassword},  // case-sensitive
+      {&joiner, "Full", "", "The room \"Full\" is full.", R::Full},
+      {&joiner, "Closed", "", "The room \"Closed\" is closed.", R::Other},
+      {&joiner, "Den", "hunter3", "Wrong password.", R::WrongPassword},
+      {&joiner, "Nowhere", "", "There is no room named \"Nowhere\".", R::Other},
+      {&older, "Den", "Secret", "There is no room named \"Den\".", R::Other},  // other versions never meet
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(Service(*k.who).JoinRoom(k.room, k.password)) << k.room;
     EXPECT_TRUE(PumpUntil([&] { return HeardBy(*k.who).Saw("join failed: " + k.expected); })) << k.expected;
+    EXPECT_EQ(HeardBy(*k.who).lastRefusal, k.refusal) << k.expected;
     // Back where it came from.
     const auto home = k.who == browser ? net::ClientState::InLobby : net::ClientState::ConnectedToMaster;
     EXPECT_EQ(Service(*k.who).state(), home) << k.room;

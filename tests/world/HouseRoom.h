@@ -21,10 +21,11 @@ namespace bl::test {
 
 class HouseRoom : public ::testing::Test {
  protected:
-  void Start(int clients) {
+  // The house unless another level of build.json is named.
+  void Start(int clients, std::string scene = "SUBURBAN HOUSE") {
     SessionOptions options;
     options.clients = clients;
-    options.scene = "SUBURBAN HOUSE";
+    options.scene = std::move(scene);
     std::string error;
     session = ClientSession::Start(options, nullptr, error);
     ASSERT_TRUE(session) << error;

@@ -15,6 +15,8 @@
 // is only reported (IsInTransition, GetTransitionInfo) for its duration. While it runs, only
 // any-state transitions may cut in; the new state's own transitions wait for it to end.
 // Events fire on every layer, whatever its weight; the state faded out of fires none.
+// After the layers, a current clip with a path puts the object at the path's local position
+// for its clip time (a later layer's path wins).
 // A frame of no game time (time scale 0, speed 0) moves nothing: no time, events or
 // transitions; set triggers wait for time to move again.
 #include <cstdint>
@@ -136,6 +138,8 @@ class Animator : public Component {
   std::string Describe() const;
 
   StepResult StepLayer(size_t layer, double deltaTime, const StepScope& scope);
+  // Puts the object where the paths of the layers' current clips say; a later layer wins.
+  void FollowPaths();
   StepResult FireEvents(size_t layer, const AnimationClip& clip, double from, double to, bool entered,
                         const StepScope& scope);
   bool Holds(const AnimatorCondition& c) const;

@@ -11,6 +11,19 @@
 
 namespace bl {
 
+glm::vec3 AnimationClip::PathPosition(double time) const {
+  if (path.empty()) return glm::vec3(0.f);
+  if (time <= path.front().time) return path.front().position;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const PathKey& a = path[i - 1];
+    const PathKey& b = path[i];
+    if (time > b.time) continue;
+    const float f = static_cast<float>((time - a.time) / (b.time - a.time));
+    return a.position + (b.position - a.position) * f;
+  }
+  return path.back().position;
+}
+
 std::string_view AnimatorParameterTypeName(AnimatorParameterType type) {
   switch (type) {
     case AnimatorParameterType::Bool: return "bool";

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "platform/engine/Value.h"
 
 namespace bl {
@@ -55,11 +57,22 @@ struct ClipEvent {
   std::optional<Value> argument;  // int, float or text
 };
 
+// Where a clip with a path puts its object at `time` (local position).
+struct PathKey {
+  double time = 0.0;  // seconds within the clip
+  glm::vec3 position{0.f};
+};
+
 struct AnimationClip {
   std::string name;
   double length = 1.0;  // seconds, > 0
   bool loop = false;
   std::vector<ClipEvent> events;  // sorted by time; equal times keep the file's order
+  std::vector<PathKey> path;      // rising times; empty for a clip that moves nothing
+
+  // The path's position at a clip time within [0, length]: linear between keys, held before
+  // the first and after the last.
+  glm::vec3 PathPosition(double time) const;
 };
 
 struct AnimatorState {

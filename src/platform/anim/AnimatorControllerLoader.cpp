@@ -275,7 +275,7 @@ class Builder {
   }
 
   AnimationClip Clip(const Json& j, const std::string& path) {
-    Fields f(j, path, "clip", {"name", "length", "loop", "events"});
+    Fields f(j, path, "clip", {"name", "length", "loop", "events", "path"});
     AnimationClip c;
     c.name = f.Name("name");
     f.Need("length", "the clip's length in seconds, a number greater than 0");
@@ -287,7 +287,33 @@ class Builder {
     const Json& events = f.List("events", "event", false);
     for (size_t i = 0; i < events.size(); ++i) c.events.push_back(Event(events[i], At(f.Path("events"), i), c.length));
     std::stable_sort(c.events.begin(), c.events.end(), [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    const Json& keys = f.List("path", "path key", false);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      c.path.push_back(Key(keys[i], At(f.Path("path"), i), c.length));
+      if (i > 0 && c.path[i].time <= c.path[i - 1].time)
+        Fail(At(f.Path("path"), i) + ".time",
+             fmt::format("must come after the time of the key before it ({}), not {}.", c.path[i - 1].time,
+                         c.path[i].time));
+    }
     return c;
+  }
+
+  PathKey Key(const Json& j, const std::string& path, double length) {
+    Fields f(j, path, "path key", {"time", "position"});
+    PathKey k;
+    f.Need("time", fmt::format("a time in seconds from 0 to the clip's length ({})", length));
+    k.time = *f.Number("time");
+    if (k.time < 0.0 || k.time > length)
+      Fail(f.Path("time"), fmt::format("must be a time in seconds from 0 to the clip's length ({}), not {}.", length,
+                                       Describe(*f.Find("time"))));
+    const Json& p = f.Need("position", "a local position, three numbers");
+    bool numbers = p.is_array() && p.size() == 3;
+    for (size_t i = 0; numbers && i < 3; ++i)
+      numbers = p[i].is_number() && std::isfinite(p[i].get<double>()) &&
+                std::abs(p[i].get<double>()) <= std::numeric_limits<float>::max();
+    if (!numbers) Fail(f.Path("position"), fmt::format("must be a local position, three numbers, not {}.", Describe(p)));
+    k.position = {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+    return k;
   }
 
   ClipEvent Event(const Json& j, const std::string& path, double length) {

@@ -53,6 +53,17 @@ void Animator::Advance(float deltaTime) {
   const StepScope scope{controllerEpoch_, isActiveAndEnabled(), destroyed()};
   for (size_t i = 0; i < layers_.size(); ++i)
     if (StepLayer(i, dt, scope) == StepResult::Stop) return;
+  FollowPaths();
+}
+
+void Animator::FollowPaths() {
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    const AnimationClip& clip = runtime_->layers()[i].states[layers_[i].state].clip;
+    if (clip.path.empty()) continue;
+    const double t = layers_[i].time;
+    const double at = clip.loop ? std::fmod(t, clip.length) : std::min(t, clip.length);
+    gameObject().transform().SetLocalPosition(clip.PathPosition(at));
+  }
 }
 
 Animator::StepResult Animator::StepLayer(size_t index, double dt, const StepScope& scope) {

@@ -63,6 +63,10 @@ class World {
   Random& random() { return random_; }
   const Layers& layers() const { return layers_; }
   bool inFrame() const { return inFrame_; }
+  // The game asks the program to end (the menu's quit button); the app that runs the world
+  // stops after the frame.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // Runs one frame; the fixed frame time when no time is given (headless runs).
   void Step();
@@ -162,6 +166,7 @@ class World {
   Random random_;
   Layers layers_;
   bool inFrame_ = false;
+  bool quitRequested_ = false;
   uint64_t nextCreation_ = 0;
 
   std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order

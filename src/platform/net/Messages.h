@@ -15,7 +15,8 @@ namespace bl::net {
 // The variant orders below are the wire format: add new messages at the end only, and keep
 // Hello first with `protocol` as its first field, so that any version can refuse any other.
 // 2: passwords travel sealed to the server's key (PasswordSeal.h), which Welcome hands out.
-constexpr uint16_t kProtocolVersion = 2;
+// 3: a refused join says which rule turned it away (JoinRefusal).
+constexpr uint16_t kProtocolVersion = 3;
 
 // ---- client to server -------------------------------------------------------------------
 
@@ -147,8 +148,12 @@ struct CreateFailed {
   std::string reason;
   bool operator==(const CreateFailed&) const = default;
 };
+// Why a join was turned away, so that the menu can answer a full room and a wrong password in
+// the lobby itself; the reason is the sentence for the player either way. Keep the numbers.
+enum class JoinRefusal : uint8_t { Other = 0, Full = 1, WrongPassword = 2 };
 struct JoinFailed {
   std::string reason;
+  JoinRefusal refusal = JoinRefusal::Other;
   bool operator==(const JoinFailed&) const = default;
 };
 struct RoomLeft {

@@ -67,6 +67,14 @@ bool NetworkService::SetOfflineMode(bool offline) {
   return true;
 }
 
+bool NetworkService::SetLink(std::unique_ptr<Link> link) {
+  // Offline the link waits unused until offline mode ends.
+  if (!offline_ && state_ != ClientState::Disconnected) return false;
+  if (link_) link_->Close();
+  link_ = std::move(link);
+  return true;
+}
+
 bool NetworkService::Connect(std::string_view gameVersion, std::string_view region) {
   if (offline_) return true;
   if (state_ != ClientState::Disconnected) return false;
@@ -138,7 +146,7 @@ bool NetworkService::JoinRoom(std::string_view name, std::string_view password) 
   if (offline_) {
     // There are no other rooms to join offline.
     NoteFailure(std::string(kNoOfflineRooms));
-    Notify([](NetworkCallbacks& c) { c.OnJoinRoomFailed(std::string(kNoOfflineRooms)); });
+    Notify([](NetworkCallbacks& c) { c.OnJoinRoomFailed(std::string(kNoOfflineRooms), JoinRefusal::Other); });
     return false;
   }
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
@@ -560,7 +568,7 @@ void NetworkService::Handle(const ServerMessage& message) {
             if (state_ != ClientState::Joining) return unexpected();
             state_ = returnToLobby_ ? ClientState::InLobby : ClientState::ConnectedToMaster;
             NoteFailure(m.reason);
-            Notify([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(m.reason); });
+            Notify([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(m.reason, m.refusal); });
           },
           [&](const RoomLeft&) {
             if (state_ != ClientState::Leaving) return unexpected();

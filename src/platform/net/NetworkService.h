@@ -34,7 +34,8 @@ class NetworkCallbacks {
   virtual void OnRoomListUpdate(const std::vector<RoomListing>&) {}
   virtual void OnJoinedRoom() {}
   virtual void OnCreateRoomFailed(const std::string& /*message*/) {}
-  virtual void OnJoinRoomFailed(const std::string& /*message*/) {}
+  // refusal: a full room and a wrong password are told apart from the other refusals.
+  virtual void OnJoinRoomFailed(const std::string& /*message*/, JoinRefusal /*refusal*/) {}
   virtual void OnLeftRoom() {}
   virtual void OnPlayerEnteredRoom(const MemberInfo&) {}
   virtual void OnPlayerLeftRoom(const MemberInfo&) {}
@@ -105,6 +106,9 @@ class NetworkService : public WorldService {
   bool CreateRoom(std::string_view name, const RoomOptions& options, std::string_view password = {});
   bool JoinRoom(std::string_view name, std::string_view password = {});
   bool LeaveRoom();
+  // Another transport for the next connection (a server started in this process after the
+  // world); only while disconnected or offline, else false and the link is dropped.
+  bool SetLink(std::unique_ptr<Link> link);
   // Switches offline mode; only while disconnected or already offline.
   bool SetOfflineMode(bool offline);
   bool offlineMode() const { return offline_; }

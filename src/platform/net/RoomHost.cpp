@@ -231,14 +231,16 @@ void RoomHost::Handle(Client& c, const CreateRoom& m) {
 }
 
 void RoomHost::Handle(Client& c, const JoinRoom& m) {
-  auto fail = [&](std::string reason) { SendTo(c.id, JoinFailed{std::move(reason)}); };
+  auto fail = [&](std::string reason, JoinRefusal refusal = JoinRefusal::Other) {
+    SendTo(c.id, JoinFailed{std::move(reason), refusal});
+  };
   if (c.room) return fail("You are in a room already.");
   HostRoom* room = FindRoom(c.lobby, m.name);
   if (!room) return fail(fmt::format("There is no room named \"{}\".", m.name));
   if (!room->options.isOpen) return fail(fmt::format("The room \"{}\" is closed.", m.name));
   bool hardFull = room->members.size() >= limits::kMembers;
   if (hardFull || (room->options.maxPlayers > 0 && static_cast<int32_t>(room->members.size()) >= room->options.maxPlayers))
-    return fail(fmt::format("The room \"{}\" is full.", m.name));
+    return fail(fmt::format("The room \"{}\" is full.", m.name), JoinRefusal::Full);
   if (!room->password.empty()) {
     const double now = clock_();
     PasswordTries& tries = TriesOf(c, now);
@@ -258,7 +260,8 @@ void RoomHost::Handle(Client& c, const JoinRoom& m) {
       // Who and how often, never what: the password stays out of the log.
       log::Info("A wrong password for the room \"{}\" from {}: {} in a row from there{}.", room->name, c.source,
                 tries.wrong, wait > 0 ? fmt::format("; the next try waits {:.0f} s", wait) : "");
-      return fail(std::string(password ? kWrongPassword : kUnreadablePassword));
+      if (!password) return fail(std::string(kUnreadablePassword));
+      return fail(std::string(kWrongPassword), JoinRefusal::WrongPassword);
     }
     passwordTries_.erase(c.source);
   }

@@ -159,6 +159,7 @@ void Fields(V& v, M& m) {
 template <class V, Is<JoinFailed> M>
 void Fields(V& v, M& m) {
   v.Text("reason", m.reason, limits::kText);
+  v("refusal", m.refusal);
 }
 template <class V, Is<RoomLeft> M>
 void Fields(V&, M&) {}
@@ -310,7 +311,21 @@ std::string Quoted(std::string_view text) {
 
 constexpr uint8_t kPropertyTypes = std::variant_size_v<PropertyValue>;
 constexpr uint8_t kTextValue = static_cast<uint8_t>(ValueType::String);
-constexpr uint8_t kLastTarget = static_cast<uint8_t>(RpcTarget::Member);
+// One-byte enumerations and their last value: anything above it is refused.
+template <class T>
+constexpr uint8_t kLastOf = 0;
+template <>
+constexpr uint8_t kLastOf<RpcTarget> = static_cast<uint8_t>(RpcTarget::Member);
+template <>
+constexpr uint8_t kLastOf<JoinRefusal> = static_cast<uint8_t>(JoinRefusal::WrongPassword);
+template <class T>
+constexpr const char* kNounOf = "value";
+template <>
+constexpr const char* kNounOf<RpcTarget> = "target";
+template <>
+constexpr const char* kNounOf<JoinRefusal> = "refusal";
+template <class T>
+concept WireEnum = std::is_same_v<T, RpcTarget> || std::is_same_v<T, JoinRefusal>;
 static_assert(std::variant_size_v<Value> == kTextValue + 1, "remote-call args are every Value type but text");
 
 // Where in the message a visitor is, so that an error can name the field: "RoomList.rooms[3].name".
@@ -379,8 +394,8 @@ class Sizer : public Walker {
       size_ += 2;
     } else if constexpr (std::is_same_v<T, bool>) {
       size_ += 1;
-    } else if constexpr (std::is_same_v<T, RpcTarget>) {
-      if (static_cast<uint8_t>(x) > kLastTarget) Fail(name, "target " + std::to_string(static_cast<int>(x)) + " is unknown");
+    } else if constexpr (WireEnum<T>) {
+      if (static_cast<uint8_t>(x) > kLastOf<T>) Fail(name, std::string(kNounOf<T>) + " " + std::to_string(static_cast<int>(x)) + " is unknown");
       size_ += 1;
     } else {
       static_assert(!sizeof(T), "no wire form for this field type");
@@ -478,7 +493,7 @@ class Writer {
       p_[0] = static_cast<uint8_t>(x);
       p_[1] = static_cast<uint8_t>(x >> 8);
       p_ += 2;
-    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, RpcTarget>) {
+    } else if constexpr (std::is_same_v<T, bool> || WireEnum<T>) {
       *p_++ = static_cast<uint8_t>(x);
     } else {
       static_assert(!sizeof(T), "no wire form for this field type");
@@ -610,11 +625,13 @@ class Reader : public Walker {
       p_ += 2;
     } else if constexpr (std::is_same_v<T, bool>) {
       GetBool(name, x);
-    } else if constexpr (std::is_same_v<T, RpcTarget>) {
+    } else if constexpr (WireEnum<T>) {
       if (!Need(name, 1)) return;
       const uint8_t b = *p_++;
-      if (b > kLastTarget) return Fail(name, "target " + std::to_string(b) + " is unknown (0 to 2)");
-      x = static_cast<RpcTarget>(b);
+      if (b > kLastOf<T>)
+        return Fail(name, std::string(kNounOf<T>) + " " + std::to_string(b) + " is unknown (0 to " +
+                              std::to_string(kLastOf<T>) + ")");
+      x = static_cast<T>(b);
     } else {
       static_assert(!sizeof(T), "no wire form for this field type");
     }

@@ -98,6 +98,20 @@ std::vector<SceneObject*> SightSensor::DetectedByDistance() const {
   return out;
 }
 
+SceneObject* SightSensor::Nearest() const {
+  SceneObject* best = nullptr;
+  float bestDistance = 0.f;
+  for (size_t i = 0; i < detected_.size(); ++i) {
+    SceneObject* o = detected_[i].get();
+    // Strictly nearer only, so a tie keeps creation order as the sorted list does.
+    if (o && (!best || distances_[i] < bestDistance)) {
+      best = o;
+      bestDistance = distances_[i];
+    }
+  }
+  return best;
+}
+
 bool SightSensor::IsDetected(const SceneObject& object) const {
   return std::any_of(detected_.begin(), detected_.end(), [&](const Ref<SceneObject>& r) { return r.get() == &object; });
 }

@@ -47,6 +47,8 @@ class SightSensor : public Component {
   const std::vector<Ref<SceneObject>>& detected() const { return detected_; }
   // Nearest first (ties in creation order); destroyed objects left out.
   std::vector<SceneObject*> DetectedByDistance() const;
+  // The first of DetectedByDistance, or null; for per-frame readers, without a list.
+  SceneObject* Nearest() const;
   bool IsDetected(const SceneObject& object) const;
 
  protected:

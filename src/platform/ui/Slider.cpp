@@ -34,7 +34,7 @@ bool Slider::SetValue(float newValue) {
   const float before = Constrain(value);
   value = Constrain(newValue);
   if (value == before) return false;
-  SendUiNotice(gameObject(), target, onValueChanged, value, "Slider");
+  SendUiNotice(gameObject(), target, onValueChanged, sendValue ? std::optional<Value>(value) : std::nullopt, "Slider");
   return true;
 }
 

@@ -2,7 +2,8 @@
 // A value picked between a minimum and a maximum (volume, sensitivity, field of view). The
 // value always lies within the range and is rounded when `wholeNumbers` is set. A change
 // calls `onValueChanged` (a Button-kind method taking one float) on `target`, or on the
-// slider's own object when no target is set.
+// slider's own object when no target is set; with `sendValue` off the method takes no
+// argument and reads the slider itself (a screen that owns its sliders).
 #include <string>
 
 #include "platform/engine/World.h"
@@ -21,6 +22,7 @@ class Slider : public Component {
     v("value", value);
     v("target", target);
     v("onValueChanged", onValueChanged);
+    v("sendValue", sendValue);
   }
 
   // Keeps the value within range (and whole); a change notifies. A value that is not a
@@ -39,6 +41,7 @@ class Slider : public Component {
   float value = 0.f;  // kept constrained by SetValue; set it through SetValue
   Ref<SceneObject> target;
   std::string onValueChanged;
+  bool sendValue = true;
 
  protected:
   void Awake() override { value = Constrain(value); }

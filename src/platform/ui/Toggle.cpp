@@ -8,6 +8,7 @@ bool Toggle::SetIsOn(bool on) {
   if (on == isOn) return false;
   isOn = on;
   SendUiNotice(gameObject(), target, onValueChanged, int32_t{on ? 1 : 0}, "Toggle");
+  SendUiNotice(gameObject(), target, on ? onTurnedOn : onTurnedOff, std::nullopt, "Toggle");
   return true;
 }
 

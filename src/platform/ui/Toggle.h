@@ -1,6 +1,8 @@
 #pragma once
 // An on/off switch (check box). A change calls `onValueChanged` (a Button-kind method taking
-// one int, 1 for on and 0 for off) on `target`, or on the toggle's own object.
+// one int, 1 for on and 0 for off) on `target`, or on the toggle's own object; then
+// `onTurnedOn` or `onTurnedOff`, methods without an argument, for screens that have one
+// method per state.
 #include <string>
 
 #include "platform/engine/World.h"
@@ -16,6 +18,8 @@ class Toggle : public Component {
     v("isOn", isOn);
     v("target", target);
     v("onValueChanged", onValueChanged);
+    v("onTurnedOn", onTurnedOn);
+    v("onTurnedOff", onTurnedOff);
   }
 
   // False when nothing changed.
@@ -27,6 +31,8 @@ class Toggle : public Component {
   bool isOn = false;
   Ref<SceneObject> target;
   std::string onValueChanged;
+  std::string onTurnedOn;
+  std::string onTurnedOff;
 };
 
 }  // namespace bl

@@ -48,11 +48,13 @@ bool RunUiCall(const UiCall& call, SceneObject& self, std::string_view who) {
   return Send(*target, call.method, args, self, who);
 }
 
-bool SendUiNotice(SceneObject& self, const Ref<SceneObject>& target, const std::string& method, Value argument,
-                  std::string_view who) {
+bool SendUiNotice(SceneObject& self, const Ref<SceneObject>& target, const std::string& method,
+                  std::optional<Value> argument, std::string_view who) {
   if (method.empty()) return false;
   SceneObject* to = target.get();
-  return Send(to ? *to : self, method, std::span<const Value>(&argument, 1), self, who);
+  std::span<const Value> args;
+  if (argument) args = std::span<const Value>(&*argument, 1);
+  return Send(to ? *to : self, method, args, self, who);
 }
 
 }  // namespace bl

@@ -10,6 +10,7 @@
 // time (for objects made later, such as the player); with neither, the call goes to the
 // clicking object itself.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,9 @@ struct UiCall {
 bool RunUiCall(const UiCall& call, SceneObject& self, std::string_view who);
 
 // For value-changed notices (sliders, toggles): calls `method` on `target` (or on `self` when
-// target is empty) with one argument, Button kind only. Nothing for an empty method name.
-bool SendUiNotice(SceneObject& self, const Ref<SceneObject>& target, const std::string& method, Value argument,
-                  std::string_view who);
+// target is empty) with the argument, or with none, Button kind only. Nothing for an empty
+// method name.
+bool SendUiNotice(SceneObject& self, const Ref<SceneObject>& target, const std::string& method,
+                  std::optional<Value> argument, std::string_view who);
 
 }  // namespace bl

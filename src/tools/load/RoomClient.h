@@ -38,7 +38,7 @@ class RoomClient final : public PacedClient, private net::NetworkCallbacks {
  private:
   void OnDisconnected(const std::string& cause) override { failure_ = cause; }
   void OnCreateRoomFailed(const std::string& message) override { failure_ = message; }
-  void OnJoinRoomFailed(const std::string& message) override { failure_ = message; }
+  void OnJoinRoomFailed(const std::string& message, net::JoinRefusal) override { failure_ = message; }
 
   size_t index_;
   std::unique_ptr<World> world_;

@@ -42,6 +42,12 @@ struct Picture {
     Each(r, [&](glm::vec3 p) { sum += p, ++n; });
     return n ? sum / static_cast<float>(n) : sum;
   }
+  // The share of pixels in the interface's accent colour (an orange).
+  float OrangeShare(Region r) const {
+    int orange = 0, n = 0;
+    Each(r, [&](glm::vec3 p) { orange += p.r > 0.6f && p.b < 0.35f && p.r > p.g, ++n; });
+    return n ? static_cast<float>(orange) / static_cast<float>(n) : 0.f;
+  }
   // The share of pixels brighter than `level` in every channel.
   float BrightShare(Region r, float level) const {
     int bright = 0, n = 0;
@@ -71,6 +77,8 @@ struct Screen : ::testing::Test {
     // Console frames pace themselves in real time in the window; tests need not wait.
     session->SetRealTime(false);
     Run("frames 2");
+    // The first start asks for a server region over the menu; these tests come after that choice.
+    if (scene.empty()) Run("click LobbyScreen/RegionPanel/Local");
   }
   World& world() { return session->world(1); }
   nlohmann::json Run(const std::string& line) {
@@ -111,9 +119,28 @@ struct Screen : ::testing::Test {
   std::unique_ptr<WindowRunner> runner;
 };
 
+// A left click at a point of the interface, in its 1920 x 1080 units from the bottom-left.
+void ClickAt(glm::vec2 units, glm::ivec2 pixels) {
+  const float scale = static_cast<float>(pixels.y) / 1080.f;
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>((units.x - (1920.f - pixels.x / scale) * 0.5f) * scale);
+    e.button.y = static_cast<int>(static_cast<float>(pixels.y) - units.y * scale);
+    SDL_PushEvent(&e);
+  }
+}
+
 // The title's rectangle, and a band under the buttons where the menu has nothing.
 constexpr Region kTitle{0.27f, 0.31f, 0.73f, 0.43f};
 constexpr Region kEmpty{0.3f, 0.75f, 0.7f, 0.85f};
+// The settings screen: under each tab's caption, the detail density slider's filled part, and the sky
+// above the menu's title.
+constexpr Region kGameMark{0.37f, 0.16f, 0.48f, 0.2f};
+constexpr Region kControlsMark{0.52f, 0.16f, 0.63f, 0.2f};
+constexpr Region kDensitySlider{0.5f, 0.53f, 0.62f, 0.58f};
+constexpr Region kSky{0.02f, 0.02f, 0.2f, 0.1f};
 
 TEST_F(Screen, TheMenuShowsItsTitleAndALabelChangeShows) {
   Start();
@@ -131,17 +158,64 @@ TEST_F(Screen, TheMenuShowsItsTitleAndALabelChangeShows) {
 
 TEST_F(Screen, AMouseClickOnPlayOfflineStartsTheMission) {
   Start();
-  // PLAY OFFLINE's centre: 960, 500 interface units from the bottom-left, a third of a pixel each.
-  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = 320;
-    e.button.y = 360 - 500 / 3;
-    SDL_PushEvent(&e);
-  }
+  ClickAt({960.f, 500.f}, kPixels);  // PLAY OFFLINE's centre
   Run("frames 30");
   EXPECT_EQ(SceneManager::Of(world())->activeScene(), "SUBURBAN HOUSE") << "the click did not reach the button";
+}
+
+// The room list's first two rows, the private mark at the first row's right end, and the
+// header above the rows.
+constexpr Region kFirstRow{0.22f, 0.29f, 0.7f, 0.34f};
+constexpr Region kSecondRow{0.22f, 0.37f, 0.78f, 0.42f};
+constexpr Region kPrivateMark{0.72f, 0.29f, 0.78f, 0.34f};
+
+TEST_F(Screen, TheLobbyListsARoomOfAnotherPlayerMarkedPrivate) {
+  Start();
+  // A server in the game; a second player makes a private room, the first looks for rooms.
+  Run("host");
+  Run("client add");
+  for (const char* line : {"click LobbyScreen/RegionPanel/Local", "click Canvas/PlayOnline",
+                           "waitfor LobbyScreen/Online/NameInput 5", "type LobbyScreen/Online/NameInput/Name Bravo",
+                           "click LobbyScreen/Online/NameInput/Confirm", "click LobbyScreen/Online/MenuButtons/CreateRoom",
+                           "type LobbyScreen/Online/CreateRoomPanel/RoomName Den",
+                           "click LobbyScreen/Online/CreateRoomPanel/Private",
+                           "type LobbyScreen/Online/CreateRoomPanel/PasswordObject/Password breach",
+                           "click LobbyScreen/Online/CreateRoomPanel/Create", "waitfor LobbyScreen/Online/RoomScreen 5",
+                           "client 1", "click Canvas/PlayOnline", "waitfor LobbyScreen/Online/NameInput 5",
+                           "type LobbyScreen/Online/NameInput/Name Alpha", "click LobbyScreen/Online/NameInput/Confirm",
+                           "click LobbyScreen/Online/MenuButtons/FindRoom",
+                           "waitfor \"LobbyScreen/Online/RoomBrowser/Rooms/Room 1\" 5"})
+    Run(line);
+  session->SetRealTime(false);
+  const Picture lobby = Shot();
+  EXPECT_GT(lobby.BrightShare(kFirstRow, 0.6f), 0.005f) << "no room name, members or map in the first row";
+  EXPECT_EQ(lobby.BrightShare(kSecondRow, 0.6f), 0.f) << "a second row for a single room";
+  int amber = 0;
+  lobby.Each(kPrivateMark, [&](glm::vec3 p) { amber += p.r - p.b > 0.2f; });
+  EXPECT_GT(amber, 10) << "the private mark's amber is missing";
+}
+
+TEST_F(Screen, TheSettingsScreenOpensByClicksAndEachTabShowsItsOwnControls) {
+  Start();
+  const Picture menu = Shot();
+  ClickAt({160.f, 160.f}, kPixels);  // SETTINGS, under the loadout and gear buttons
+  Run("frames 2");
+  SceneObject* panel = world().FindAny("SettingsScreen/Panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->activeInHierarchy()) << "the click did not reach the settings button";
+  const Picture game = Shot();
+  EXPECT_LT(game.BrightShare(kTitle, 0.6f), 0.5f * menu.BrightShare(kTitle, 0.6f)) << "the menu shows through";
+  EXPECT_GT(Luma(menu.Mean(kSky)), Luma(game.Mean(kSky)) + 0.01f) << "the panel does not cover the view";
+  EXPECT_GT(game.OrangeShare(kGameMark), 0.1f) << "no mark under the GAME tab";
+  EXPECT_EQ(game.OrangeShare(kControlsMark), 0.f);
+  EXPECT_GT(game.OrangeShare(kDensitySlider), 0.05f) << "the detail density slider is not drawn";
+
+  ClickAt({960.f + 140.f, 1080.f - 170.f}, kPixels);  // CONTROLS
+  Run("frames 2");
+  const Picture controls = Shot();
+  EXPECT_GT(controls.OrangeShare(kControlsMark), 0.1f) << "the mark did not move";
+  EXPECT_EQ(controls.OrangeShare(kGameMark), 0.f);
+  EXPECT_EQ(controls.OrangeShare(kDensitySlider), 0.f) << "the game tab still shows";
 }
 
 // Wall and door: the walls' plaster colour from data/surfaces.json, lit by the sun.

@@ -41,7 +41,9 @@ const char* const kValid = R"({
              "exitTime": 0.9, "duration": 0.25}
           ]
         },
-        {"name": "walk", "clip": {"name": "Walk", "length": 1.0}, "speed": 0.5,
+        {"name": "walk", "clip": {"name": "Walk", "length": 1.0,
+                                  "path": [{"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [2, 0, 1]}]},
+         "speed": 0.5,
          "transitions": [{"to": "idle", "exitTime": 1}]}
       ],
       "anyStateTransitions": [
@@ -98,6 +100,9 @@ TEST(ControllerLoader, ReadsEveryPartOfAController) {
   EXPECT_FALSE(idle.transitions[0].hasExitTime);
   EXPECT_FLOAT_EQ(idle.transitions[0].conditions[0].threshold, 2.f);
   EXPECT_FLOAT_EQ(base.states[1].speed, 0.5f);
+  ASSERT_EQ(base.states[1].clip.path.size(), 2u);
+  EXPECT_EQ(base.states[1].clip.path[1].position, glm::vec3(2.f, 0.f, 1.f));
+  EXPECT_TRUE(idle.clip.path.empty());
   EXPECT_FALSE(base.states[1].clip.loop);
   ASSERT_EQ(base.anyStateTransitions.size(), 1u);
   EXPECT_TRUE(base.anyStateTransitions[0].canTransitionToSelf);
@@ -180,6 +185,14 @@ const BadCase kBadCases[] = {
      "layers[0].states[0].clip.events[1].int", "must be a whole number"},
     {"event text argument not text", [](json& c) { c["layers"][1]["states"][1]["clip"]["events"][0]["string"] = 3; },
      "layers[1].states[1].clip.events[0].string", "must be text, not 3."},
+    {"path key after the clip's end", [](json& c) { Base(c)["states"][1]["clip"]["path"][1]["time"] = 1.5; },
+     "layers[0].states[1].clip.path[1].time", "must be a time in seconds from 0 to the clip's length (1), not 1.5."},
+    {"path keys out of order", [](json& c) { Base(c)["states"][1]["clip"]["path"][1]["time"] = 0; },
+     "layers[0].states[1].clip.path[1].time", "must come after the time of the key before it (0), not 0."},
+    {"path position of two numbers", [](json& c) { Base(c)["states"][1]["clip"]["path"][0]["position"] = {1, 2}; },
+     "layers[0].states[1].clip.path[0].position", "must be a local position, three numbers, not a list."},
+    {"path key without a position", [](json& c) { Base(c)["states"][1]["clip"]["path"][0].erase("position"); },
+     "layers[0].states[1].clip.path[0].position", "is missing; it must be a local position, three numbers."},
     {"unknown target state", [](json& c) { Idle(c)["transitions"][1]["to"] = "wlak"; },
      "layers[0].states[0].transitions[1].to", "names \"wlak\", which is not a state of layer \"Base\""},
     {"target in another layer", [](json& c) { Idle(c)["transitions"][0]["to"] = "aim"; },

@@ -56,7 +56,10 @@ class Heard : public net::NetworkCallbacks {
   }
   void OnJoinedRoom() override { lines.push_back("joined"); }
   void OnCreateRoomFailed(const std::string& m) override { lines.push_back("create failed: " + m); }
-  void OnJoinRoomFailed(const std::string& m) override { lines.push_back("join failed: " + m); }
+  void OnJoinRoomFailed(const std::string& m, net::JoinRefusal refusal) override {
+    lines.push_back("join failed: " + m);
+    lastRefusal = refusal;
+  }
   void OnLeftRoom() override { lines.push_back("left"); }
   void OnPlayerEnteredRoom(const net::MemberInfo& m) override { lines.push_back("entered " + std::to_string(m.actor)); }
   void OnPlayerLeftRoom(const net::MemberInfo& m) override { lines.push_back("gone " + std::to_string(m.actor)); }
@@ -72,6 +75,7 @@ class Heard : public net::NetworkCallbacks {
 
   std::vector<std::string> lines;
   std::vector<net::RoomListing> lastList;
+  net::JoinRefusal lastRefusal = net::JoinRefusal::Other;
   net::Subscription subscription;
 };
 

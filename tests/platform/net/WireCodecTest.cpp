@@ -88,7 +88,8 @@ std::vector<ServerSample> ServerSamples() {
       {"RoomJoined", RoomJoined{"Warehouse", Options(), true, 2, 1,
                                 {Member(1, "Lead"), Member(2, "Kilo-2")}, "Levels/Warehouse"}},
       {"CreateFailed", CreateFailed{"A room of that name exists."}},
-      {"JoinFailed", JoinFailed{"The room is full."}},
+      {"JoinFailed", JoinFailed{"The room is full.", JoinRefusal::Full}},
+      {"JoinFailed", JoinFailed{"Wrong password.", JoinRefusal::WrongPassword}},
       {"RoomLeft", RoomLeft{}},
       {"MemberEntered", MemberEntered{Member(3, "Kilo-3")}},
       {"MemberLeft", MemberLeft{3}},
@@ -141,7 +142,7 @@ struct Frame {
 
 constexpr uint8_t kHello = 0, kCreateRoom = 3, kSetMemberProperties = 7, kSetRoomState = 9, kInstantiate = 11,
                   kRemoteCall = 14, kStateUpdate = 15;
-constexpr uint8_t kRoomList = 3, kInstantiated = 13, kObjectsDestroyed = 14, kRemoteCallRelayed = 16;
+constexpr uint8_t kRoomList = 3, kJoinFailed = 6, kInstantiated = 13, kObjectsDestroyed = 14, kRemoteCallRelayed = 16;
 
 TEST(WireCodec, EveryMessageRoundTrips) {
   std::vector<bool> seenClient(std::variant_size_v<ClientMessage>), seenServer(std::variant_size_v<ServerMessage>);
@@ -282,6 +283,8 @@ std::vector<Malformed> MalformedFrames() {
        Frame{}.u8(kCreateRoom).text("Room").i32(4).u8(1).u8(1).varint(1).text(std::string(65, 'k')).bytes,
        "CreateRoom.options.properties[0].key: text of 65 bytes is longer than 64."},
       {"bad RpcTarget", false, remoteCall(3).varint(0).bytes, "RemoteCall.target: target 3 is unknown"},
+      {"unknown join refusal", true, Frame{}.u8(kJoinFailed).text("No.").u8(3).bytes,
+       "JoinFailed.refusal: refusal 3 is unknown (0 to 2)."},
       {"text value in rpc args", false, remoteCall(0).varint(1).u8(4).text("boom").bytes,
        "RemoteCall.args[0]: text is not allowed in remote-call arguments."},
       {"text value in relayed args", true,

@@ -38,6 +38,7 @@ TEST(PhysicsSightSensor, ListInCreationOrderAndByDistance) {
   s.world.Step();
   EXPECT_EQ(s.Seen(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(SensorScene::Names(s.sensor.DetectedByDistance()), (std::vector<std::string>{"C", "A", "B"}));
+  EXPECT_EQ(s.sensor.Nearest(), s.world.Find("C"));
   EXPECT_TRUE(s.sensor.IsDetected(*s.world.Find("A")));
   EXPECT_FALSE(s.sensor.IsDetected(*s.world.Find("Far")));
   // The list follows the world each frame.
@@ -46,6 +47,18 @@ TEST(PhysicsSightSensor, ListInCreationOrderAndByDistance) {
   s.world.Step();
   s.world.Step();
   EXPECT_EQ(s.Seen(), (std::vector<std::string>{"C"}));
+  s.world.Destroy(*s.world.Find("C"));
+  s.world.Step();
+  EXPECT_EQ(s.sensor.Nearest(), nullptr);
+}
+
+TEST(PhysicsSightSensor, TheNearestOfTwoAtOneDistanceIsTheOlder) {
+  SensorScene s;
+  s.Target("First", {0, 1, 4});
+  s.Target("Second", {4, 1, 0});
+  s.world.Step();
+  EXPECT_EQ(s.sensor.Nearest(), s.world.Find("First"));
+  EXPECT_EQ(s.sensor.DetectedByDistance().front(), s.sensor.Nearest());
 }
 
 TEST(PhysicsSightSensor, ConeAlongForward) {

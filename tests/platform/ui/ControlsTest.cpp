@@ -26,10 +26,17 @@ class Options : public Component {
   static void DeclareMethods(MethodRegistrar<Options>& m) {
     m.Method("SetSensitivity", static_cast<MethodKinds>(MethodKind::Button), &Options::SetSensitivity);
     m.Method("SetInvert", static_cast<MethodKinds>(MethodKind::Button), &Options::SetInvert);
+    m.Button("Changed", &Options::Changed);
+    m.Button("InvertOn", &Options::InvertOn);
+    m.Button("InvertOff", &Options::InvertOff);
   }
   void SetSensitivity(float v) { seen.push_back(v); }
   void SetInvert(int32_t on) { seen.push_back(static_cast<float>(on)); }
+  void Changed() { calls.push_back("Changed"); }
+  void InvertOn() { calls.push_back("On"); }
+  void InvertOff() { calls.push_back("Off"); }
   std::vector<float> seen;
+  std::vector<std::string> calls;
 };
 
 struct SliderCase {
@@ -71,6 +78,22 @@ TEST(Slider, NotifiesChangesOnlyWithTheNewValue) {
   EXPECT_FLOAT_EQ(slider.NormalizedValue(), 0.2f);
 }
 
+TEST(Slider, WithoutSendValueItCallsAMethodThatReadsTheSlider) {
+  World world;
+  SceneObject& menu = world.CreateObject("Menu");
+  auto& options = menu.AddComponent<Options>();
+  auto& slider = world.CreateObject("Sensitivity", &menu).AddComponent<Slider>();
+  slider.target = menu;
+  slider.sendValue = false;
+  slider.onValueChanged = "Changed";
+  EXPECT_TRUE(slider.SetValue(0.5f));
+  EXPECT_THAT(options.calls, ElementsAre("Changed"));
+  // A method that wants the value is not called without it.
+  slider.onValueChanged = "SetSensitivity";
+  EXPECT_TRUE(slider.SetValue(0.25f));
+  EXPECT_TRUE(options.seen.empty());
+}
+
 TEST(Slider, AValueFromADataFileIsConstrainedOnAwake) {
   World world;
   SceneObject& o = world.CreateObject("S");
@@ -98,6 +121,20 @@ TEST(Toggle, ClicksFlipAndNotifyWithAnInt) {
   EXPECT_FALSE(toggle.SetIsOn(true));
   toggle.Click();
   EXPECT_THAT(options.seen, ElementsAre(1.f, 0.f));
+}
+
+TEST(Toggle, CallsTheMethodOfItsNewState) {
+  World world;
+  SceneObject& o = world.CreateObject("Invert");
+  auto& options = o.AddComponent<Options>();
+  auto& toggle = o.AddComponent<Toggle>();
+  toggle.onTurnedOn = "InvertOn";
+  toggle.onTurnedOff = "InvertOff";
+  toggle.Click();
+  toggle.Click();
+  EXPECT_FALSE(toggle.SetIsOn(false));
+  EXPECT_THAT(options.calls, ElementsAre("On", "Off"));
+  EXPECT_TRUE(options.seen.empty());
 }
 
 // Writes one text field the way the scene loader does: through the declared fields.
