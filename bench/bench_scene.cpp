@@ -1,6 +1,7 @@
 // A 40 m × 40 m scene of 300 boxes as a level would have it: loading it with its navigation
 // mesh, ray casts against it, and a frame of 100 agents and 100 animators on it. Then a frame
-// of a real level: "SUBURBAN HOUSE" with a full team of four clients on the in-process hub.
+// of a real level: "SUBURBAN HOUSE" with a full team of four clients on the in-process hub,
+// quiet and in a firefight with the house's hostiles.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/AI.h"
 #include "app/ClientSession.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
@@ -19,7 +21,10 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/SceneNavigation.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/net/NetworkService.h"
+#include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "player/Player.h"
 #include "world/DoorMain.h"
 
 namespace {
@@ -202,3 +207,82 @@ void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
 BENCHMARK(BM_SuburbanHouseFrameOfFourClients)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The house's hostiles at work, on four clients: every hostile the level's variation leaves
+// (with argument 0 they are taken out first, for the difference), and the four players stood
+// in the doors of the rooms they hold, so that the hostiles see them and fight. The players are
+// patched up between measured frames so that the fight goes on. Counters: the hostiles on each
+// client, how many were fighting at the end, and what the busiest client sent a second.
+void BM_SuburbanHouseFirefightOfFourClients(benchmark::State& state) {
+  bl::SessionOptions options;
+  options.clients = bl::ClientSession::kMaxClients;
+  options.scene = "SUBURBAN HOUSE";
+  std::string error;
+  auto session = bl::ClientSession::Start(options, nullptr, error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (int f = 0; f < 90; ++f) session->Step();
+  auto hostilesOf = [&](int client) {
+    std::vector<bl::AI*> out;
+    for (bl::AI* ai : session->world(client).FindAny("Hostiles")->GetComponentsInChildren<bl::AI>()) out.push_back(ai);
+    return out;
+  };
+  if (state.range(0) == 0)
+    for (int client = 1; client <= session->clientCount(); ++client)
+      session->world(client).Find("Hostiles")->SetActive(false);
+  // Each member's own character, where a hostile sees it: the living room's front door, the
+  // hall by the living room, the dining room's door, the kitchen's door.
+  const glm::vec3 spots[] = {{-0.8f, 0.15f, -6.4f}, {-2.5f, 0.15f, -0.3f}, {2.f, 0.15f, 1.6f}, {-2.5f, 0.15f, 1.2f}};
+  std::vector<bl::Player*> own;
+  for (int member = 1; member <= session->clientCount(); ++member)
+    for (bl::SceneObject* o : session->world(member).FindAllWithTag("Player"))
+      if (o->GetComponent<bl::net::NetworkView>()->ownerActor() == member) {
+        auto* p = o->GetComponent<bl::Player>();
+        o->transform().SetPosition(spots[member - 1]);
+        own.push_back(p);
+      }
+  auto patchUp = [&] {
+    for (bl::Player* p : own)
+      if (p->isAlive && p->health < 100) {
+        p->health = 100;
+        p->SyncHealthRPC();
+      }
+  };
+  for (int f = 0; f < 120; ++f) session->Step();  // they find the players and settle into the fight
+
+  std::vector<uint64_t> calls0, messages0;
+  for (int client = 1; client <= session->clientCount(); ++client) {
+    const auto& s = bl::net::NetworkService::Of(session->world(client))->stats();
+    calls0.push_back(s.callsSent);
+    messages0.push_back(s.messagesSent);
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    if (++frame % 30 == 0) {
+      state.PauseTiming();
+      patchUp();
+      state.ResumeTiming();
+    }
+    session->Step();
+  }
+  const double seconds = static_cast<double>(state.iterations()) / 60.0;  // of game time
+  double calls = 0, messages = 0;
+  for (int client = 1; client <= session->clientCount(); ++client) {
+    const auto& s = bl::net::NetworkService::Of(session->world(client))->stats();
+    calls = std::max(calls, static_cast<double>(s.callsSent - calls0[static_cast<size_t>(client - 1)]) / seconds);
+    messages =
+        std::max(messages, static_cast<double>(s.messagesSent - messages0[static_cast<size_t>(client - 1)]) / seconds);
+  }
+  size_t hostiles = 0, fighting = 0;
+  for (bl::AI* ai : hostilesOf(1)) {  // the active ones
+    ++hostiles;
+    fighting += ai->aiState == bl::AiState::shoot || ai->aiState == bl::AiState::reload;
+  }
+  state.counters["hostiles"] = static_cast<double>(hostiles);  // on each client
+  state.counters["fighting"] = static_cast<double>(fighting);
+  state.counters["calls/s/client"] = calls;  // the busiest client's
+  state.counters["messages/s/client"] = messages;
+}
+BENCHMARK(BM_SuburbanHouseFirefightOfFourClients)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

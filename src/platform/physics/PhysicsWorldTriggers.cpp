@@ -50,10 +50,16 @@ void PhysicsWorld::Deliver(Collider& a, Collider& b, bool enter) {
 
 void PhysicsWorld::UpdateTriggers() {
   auto moves = [](const Collider& c) { return c.attachedRigidbody() || c.isCharacter_; };
-  // The body or character a collider moves with; the parts of one thing never trigger each
-  // other (a character's own sound volumes against its capsule), as in the common engines.
+  // The body or character a collider moves with: the outermost body above it (what a body
+  // carries moves with it, even on a body of its own), else its character. The parts of one
+  // thing never trigger each other (a character's own sound volumes against its capsule, a
+  // body's hit zones and the gun in its hands against its own trigger), as in the common
+  // engines.
   auto mover = [](const Collider& c) -> const Component* {
-    if (const Rigidbody* body = c.attachedRigidbody()) return body;
+    const Component* body = c.attachedRigidbody();
+    for (const SceneObject* o = c.gameObject().parent(); o; o = o->parent())
+      if (const Rigidbody* b = o->GetComponent<Rigidbody>(); b && b->enabled()) body = b;
+    if (body) return body;
     if (c.isCharacter_) return &c;
     return c.gameObject().GetComponentInParent<CharacterController>();
   };

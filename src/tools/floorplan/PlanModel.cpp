@@ -16,6 +16,7 @@
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/OffMeshLink.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace bl::floorplan {
 
@@ -111,7 +112,12 @@ PlanModel PlanModel::Collect(const World& world) {
   for (const auto& object : world.objects()) {
     if (object->destroyed()) continue;
     const Transform& t = object->transform();
+    // The plan is the level's standing geometry, as the nav bake sees it: no trigger volumes,
+    // nothing that moves with a body (a hostile's hit zones, the boxes his cuffs hang on).
+    bool moves = false;
+    for (const SceneObject* o = object.get(); o && !moves; o = o->parent()) moves = o->GetComponent<Rigidbody>();
     for (BoxCollider* box : object->GetComponents<BoxCollider>()) {
+      if (moves || box->isTrigger) continue;
       PlanBox plan;
       plan.path = object->path();
       plan.layer = world.layers().LayerToName(object->layer());

@@ -152,5 +152,28 @@ TEST(PhysicsTriggers, ACharactersOwnPartsNeverTriggerEachOther) {
   EXPECT_EQ(s.Take(), (Log{"Voice enter Ball", "Ball enter Voice"}));
 }
 
+TEST(PhysicsTriggers, WhatABodyCarriesNeverTriggersTheBodysOwnTrigger) {
+  TriggerScene s;
+  auto& sense = s.Box("Guard", {6, 0, 0}, {1, 2, 1});  // a moving trigger round a figure
+  sense.isTrigger = true;
+  auto& body = sense.gameObject().AddComponent<Rigidbody>();
+  body.isKinematic = true;
+  sense.gameObject().AddComponent<TriggerLog>(s.log);
+  auto& zone = s.Box("HitZone", {6, 0.5f, 0}, {0.4f, 0.4f, 0.4f});  // its own parts, inside it
+  zone.gameObject().transform().SetParent(&sense.transform());
+  auto& gun = s.Box("Gun", {6, 0, 0.3f}, {0.1f, 0.1f, 0.6f});
+  gun.gameObject().transform().SetParent(&zone.transform());
+  gun.gameObject().AddComponent<Rigidbody>().isKinematic = true;  // a body of its own, carried
+  gun.gameObject().AddComponent<TriggerLog>(s.log);
+  s.Frames(3);
+  EXPECT_TRUE(s.Take().empty());
+  // Carried into another trigger, its parts are felt there.
+  sense.transform().SetPosition({0, 0, 0});
+  s.world.Step();
+  const Log heard = s.Take();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "Zone enter Guard"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "Gun enter Zone"), heard.end());
+}
+
 }  // namespace
 }  // namespace bl::test
