@@ -16,10 +16,13 @@ constexpr float kArrestDraw = 2.f;
 constexpr float kArrestEnd = 2.7f;
 }  // namespace
 
-void Player::KickDoorCam() { StartSequence(KickCameraSequence()); }
+void Player::KickDoorCam() {
+  if (IsMine()) StartSequence(KickCameraSequence());
+}
 
 void Player::WeaponUp() {
-  StartSequence(PivotRaiseSequence(kickPivot, 0.f, weaponUpDuration, weaponUpPosition, weaponUpRotation, true));
+  if (IsMine())
+    StartSequence(PivotRaiseSequence(kickPivot, 0.f, weaponUpDuration, weaponUpPosition, weaponUpRotation, true));
 }
 
 Sequence Player::KickCameraSequence() {

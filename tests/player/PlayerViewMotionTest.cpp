@@ -370,9 +370,13 @@ TEST(PlayerViewMotionCopy, AnotherMembersCharacterNeverMovesItsView) {
   SceneObject& wall = rig.world.CreateObject("WallBeforeTheCopy");
   wall.transform().SetPosition(eye.position() + eye.forward() * 0.5f);
   wall.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+  other.player->kickPivot = rig.world.CreateObject("KickPivot", other.body);
+  other.player->weaponUpPosition = {0.f, -0.1f, 0.f};
   other.player->Run();
+  other.player->WeaponUp();
   rig.StepFor(1.f);
   const Player& copy = *other.player;
+  EXPECT_LT(glm::length(copy.kickPivot->transform().localPosition()), 1e-6f);
   EXPECT_FALSE(copy.isWallDetected);
   EXPECT_LT(glm::length(copy.weaponUpDownPivot->transform().localPosition()), 1e-6f);
   EXPECT_LT(glm::length(copy.bobPivot->transform().localPosition()), 1e-6f);
