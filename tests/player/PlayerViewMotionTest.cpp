@@ -286,6 +286,27 @@ TEST(PlayerRunPose, LeavingTheRunHalfwayStopsThePoseWhereItIsAndReturnsIt) {
   EXPECT_LT(glm::length(pivot.localPosition()), 1e-5f) << "the interrupted pose never resumes";
 }
 
+TEST(PlayerRunPose, WhileTheFireButtonIsHeldTheRunPoseCannotBuildUp) {
+  PlayerRig rig;
+  Player& p = rig.player();
+  RunPoseTuning(p, *rig.me.ak);
+  rig.Step();
+  rig.input.PressKey(KeyCode::Mouse0);
+  rig.Step();
+  ASSERT_TRUE(p.shooting);
+  p.Run();
+  float furthest = 0.f;
+  for (int i = 0; i < 40; ++i) {
+    rig.Step();
+    furthest = std::max(furthest, glm::length(p.runPivot->transform().localPosition()));
+  }
+  rig.input.ReleaseKey(KeyCode::Mouse0);
+  EXPECT_LT(rig.me.ak->RoundsInMagazine(), 28) << "the gun kept firing";
+  // One frame of the entry at most before the shot's kick stops it.
+  EXPECT_LT(furthest, 0.25f * glm::length(rig.me.ak->runEntryPositionOffset));
+  EXPECT_LT(glm::length(p.runPivot->transform().localPosition()), 1e-6f);
+}
+
 TEST(PlayerRunPose, WithTheSyringeInHandTheRunPoseDoesNotStart) {
   PlayerRig rig;
   Player& p = rig.player();
