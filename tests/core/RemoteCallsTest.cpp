@@ -292,7 +292,7 @@ TEST(VerifyRemoteCalls, ClassesNotRegisteredYetAreSkippedAndListed) {
   for (const ComponentType* type : types.list()) registry.Add(*type);
   EXPECT_TRUE(rpc::VerifyRemoteCalls(registry).empty());
   const std::vector<std::string_view> unchecked = rpc::UncheckedCallClasses(registry);
-  EXPECT_EQ(unchecked.size(), 15u);
+  EXPECT_EQ(unchecked.size(), rpc::CallClasses().size() - 1);  // all but UDC
   EXPECT_EQ(std::ranges::count(unchecked, "UDC"), 0);
   EXPECT_EQ(std::ranges::count(unchecked, "DoorMain"), 1);
 
