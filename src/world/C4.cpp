@@ -22,6 +22,12 @@ void C4::Visit(FieldVisitor& v) {
   v("pv", pv);
 }
 
+// The ticking starts with the level rather than on awake, so that building the template to
+// check it plays nothing.
+void C4::Start() {
+  if (audioSource && !audioSource->clip.empty() && doOnce) audioSource->Play();
+}
+
 void C4::Update() {
   timer += world().time().deltaTime;
   if (timer >= timeToExplode && doOnce) Explode();

@@ -38,6 +38,7 @@ class C4 : public Interactable {
   Ref<net::NetworkView> pv;
 
  protected:
+  void Start() override;
   void Update() override;
   void Interact(int32_t viewId) override;
 

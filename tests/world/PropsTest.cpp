@@ -146,6 +146,7 @@ C4& MakeBomb(PropRig& rig, float timeToExplode) {
   bomb.audioSource = &o.AddComponent<AudioSource>();
   bomb.audioSource->clip = "BombTick";
   bomb.audioSource->loop = true;
+  bomb.audioSource->playOnAwake = false;
   bomb.audioSource->maxDistance = 15.f;
   bomb.clip = "BombBlast";
   bomb.volume = 0.8f;
@@ -176,6 +177,7 @@ TEST(C4, ADefusedBombIsGoneAndNeverGoesOff) {
   Player& player = rig.AddPlayer({1.f, 0.f, 0.f});
   C4& bomb = MakeBomb(rig, 1.f);
   rig.Step(30);
+  EXPECT_TRUE(bomb.audioSource->isPlaying()) << "it ticks";
   bomb.BaseInteract(901);
   rig.Step(90);
   EXPECT_EQ(rig.world->Find("Bomb"), nullptr);
