@@ -71,6 +71,22 @@ TEST_F(PropsOnTheHub, AnArmedWireHurtsThePlayerWhoWalksIntoItOnEveryClient) {
   }
 }
 
+TEST_F(PropsOnTheHub, TheStudyDoorSwungOpenFromTheHallSetsOffItsWire) {
+  constexpr glm::vec3 kInTheHall{-7.5f, 0.15f, -0.4f};
+  StandAndLook(Me(1), kInTheHall, OnLeaf(DoorAt(1, "Doorway_Study"), kKickSpot));
+  Seconds(0.6f);
+  for (int c = 1; c <= kClients; ++c) world(c).FindAny("Traps/Trap0")->SetActive(true);
+  Seconds(0.1f);
+  DoorAt(1, "Doorway_Study").KickDoorRPC(ViewOf(1));
+  Seconds(1.f);
+  for (int c = 1; c <= kClients; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(DoorAt(c, "Doorway_Study").opened);
+    EXPECT_EQ(Sounds(c, "Explosion"), 1) << "the leaf swings through the wire";
+  }
+  EXPECT_LT(Me(1).health, 100) << "the kicker stands within its radius";
+}
+
 TEST_F(PropsOnTheHub, TheLaptopTakenOnBothClientsAtOnceCountsOnceForTheTeam) {
   const int32_t before = GameManager::instance(world(1))->noOfEnemies;
   ASSERT_EQ(GameManager::instance(world(2))->noOfEnemies, before);
