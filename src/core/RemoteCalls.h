@@ -75,6 +75,8 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_ROW(GameManager, DeActivateHostileRPC, All, DeActivateHostile, DeActivateHostileRPC, arg::kInt),
     BL_RPC_ROW(GameManager, DeActivateHostileHostageRPC, All, DeActivateHostileHostage,
                DeActivateHostileHostageRPC, arg::kInt),
+    BL_RPC_ROW(GameManager, PlaceBombNetwork, All, PlaceBombRPC, PlaceBombNetwork, arg::kInt),
+    BL_RPC_ROW(GameManager, ArmTrapNetwork, All, ArmTrapRPC, ArmTrapNetwork, arg::kInt),
 
     // Spawning. Each member creates its own character, at the position and rotation sent.
     BL_RPC_ROW(PlayerSpawner, SpawnPlayerRPC, Member, SpawnPlayer, SpawnPlayerRPC, arg::kVector,
