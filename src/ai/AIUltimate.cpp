@@ -260,7 +260,7 @@ void AIUltimate::IdleHandler() {
   const SceneObject* point = wayPoints[static_cast<size_t>(wayPointIndex)].get();
   if (point && glm::distance(transform().position(), point->transform().position()) > kWayPointReach) {
     // Already heading there: a new plan every frame would only cost.
-    if (agent && !(agent->hasPath() && glm::distance(agent->destination(), point->transform().position()) < 0.01f))
+    if (agent && !(agent->hasPath() && glm::distance(agent->destination(), point->transform().position()) < 0.1f))
       agent->SetDestination(point->transform().position());
     return;
   }
