@@ -17,6 +17,7 @@
 #include "platform/net/NetworkService.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SightSensor.h"
 #include "player/Player.h"
@@ -272,8 +273,10 @@ void AIUltimate::Die() {
     }
   }
   if (ragdoll) {
+    // Off the hostile first, or it would go with it.
     ragdoll->transform().SetParent(parent, true);
     ragdoll->SetActive(true);
+    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate();
   }
   Trace("death");
   world().Destroy(gameObject());
