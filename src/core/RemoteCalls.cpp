@@ -65,7 +65,7 @@ constexpr int CountOfTarget(RpcTarget target) {
   return n;
 }
 
-static_assert(kCallCount == 126);
+static_assert(kCallCount == 127);
 static_assert(RowsOfAClassAreTogether());
 static_assert(ClassCount() == 19);
 static_assert(NamesUniqueWithinClass());
