@@ -39,6 +39,10 @@ TEST(RemoteCalls, ClassesAndLookups) {
   static_assert(BL_CALL(AI, TakeDamage) != BL_CALL(AIUltimate, TakeDamage));
   const std::vector<ValueType> floatAndInt{ValueType::Float, ValueType::Int};
   EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, TakeDamage)].args(), floatAndInt));
+  // The master sends the countdown's length and the execution it decides.
+  const std::vector<ValueType> oneInt{ValueType::Int};
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, WaitChanceNetwork)].args(), oneInt));
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, ExecuteHostageNetwork)].args(), oneInt));
   EXPECT_EQ(rpc::kCalls[BL_CALL(AI, TakeDamage)].args().size(), 1u);
   EXPECT_EQ(rpc::FindCall("Player", "TakeDamage"), nullptr);
   EXPECT_EQ(rpc::FindCall("Hostage", "CanInteractTrueNetwork"), &rpc::kCalls[BL_CALL(Hostage, CanInteractTrueNetwork)]);
