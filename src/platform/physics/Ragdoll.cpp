@@ -113,7 +113,7 @@ void Ragdoll::CaptureRest() {
 }
 
 void Ragdoll::MakeBodies() {
-  if (bodiesMade_) return;
+  if (bodiesMade_ || bones.empty()) return;  // a list filled after waking gets its bodies at the switch
   bodiesMade_ = true;
   physics_ = &PhysicsWorld::Of(world());
   for (RagdollBone& b : bones) {

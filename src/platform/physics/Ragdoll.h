@@ -7,7 +7,8 @@
 // the posing component stops. The bones then hang directly under the ragdoll's object (each
 // body writes its own world pose), collide with the level and with each other except across
 // a joint, and go with the object when it is destroyed. Limits count from the pose the bones
-// have when the ragdoll is loaded (or wakes, when made in code). See docs/ragdoll-format.md.
+// have when the ragdoll is loaded (or wakes, when made in code: fill the list inside a
+// World::AwakeGuard, as the loader does). See docs/ragdoll-format.md.
 #include <memory>
 #include <string>
 #include <vector>
