@@ -30,7 +30,7 @@ TEST(RemoteCalls, ClassesAndLookups) {
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 120u);
+  EXPECT_EQ(total, 121u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());
@@ -39,6 +39,10 @@ TEST(RemoteCalls, ClassesAndLookups) {
   static_assert(BL_CALL(AI, TakeDamage) != BL_CALL(AIUltimate, TakeDamage));
   const std::vector<ValueType> floatAndInt{ValueType::Float, ValueType::Int};
   EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, TakeDamage)].args(), floatAndInt));
+  // The master sends the countdown's length and the execution it decides.
+  const std::vector<ValueType> oneInt{ValueType::Int};
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, WaitChanceNetwork)].args(), oneInt));
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, ExecuteHostageNetwork)].args(), oneInt));
   EXPECT_EQ(rpc::kCalls[BL_CALL(AI, TakeDamage)].args().size(), 1u);
   EXPECT_EQ(rpc::FindCall("Player", "TakeDamage"), nullptr);
   EXPECT_EQ(rpc::FindCall("Hostage", "CanInteractTrueNetwork"), &rpc::kCalls[BL_CALL(Hostage, CanInteractTrueNetwork)]);
