@@ -49,16 +49,17 @@ TEST(RemoteCalls, ClassesAndLookups) {
   EXPECT_EQ(Names([](const CallInfo& c) {
               return std::ranges::count(rpc::kCalls, c.call, &CallInfo::call) > 1;
             }),
-            (std::set<std::string>{"AI.CanInteractTrueNetwork", "AI.ReduceMoraleNetwork", "AI.TakeDamage",
-                                   "AIUltimate.ReduceMoraleNetwork", "AIUltimate.TakeDamage",
-                                   "Hostage.CanInteractTrueNetwork", "HostageUltimate.TakeDamage"}));
+            (std::set<std::string>{"AI.CanInteractTrueNetwork", "AI.ReduceMoraleNetwork", "AI.SyncUnAuthorizedCountNetwork",
+                                   "AI.TakeDamage", "AIUltimate.ReduceMoraleNetwork", "AIUltimate.TakeDamage",
+                                   "Hostage.CanInteractTrueNetwork", "Hostage.SyncUnAuthorizedCountNetwork",
+                                   "HostageUltimate.TakeDamage"}));
 }
 
 TEST(RemoteCalls, DeparturesFromThePattern) {
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Others; }),
             (std::set<std::string>{"AI.SyncArrestedCountNetwork", "AI.SyncHostileCountNetwork",
                                    "AI.SyncHostileKilledNetwork", "AI.SyncUnAuthorizedCountNetwork",
-                                   "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
+                                   "Hostage.SyncUnAuthorizedCountNetwork", "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
                                    "Player.SyncPlayerCountNetwork"}));
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Member; }),
             (std::set<std::string>{"PlayerSpawner.SpawnPlayerRPC"}));
