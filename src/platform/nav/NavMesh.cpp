@@ -101,9 +101,6 @@ float NavPath::Length() const {
 NavMesh::NavMesh() : filter_(std::make_unique<dtQueryFilter>()) {
   filter_->setIncludeFlags(kNavFlagWalk | kNavFlagLink);
   filter_->setExcludeFlags(0);
-  // A link across an open doorway is cheaper than the floor beside it, so walkers cross
-  // doorways on their links, where a door can be opened for them.
-  filter_->setAreaCost(static_cast<int>(NavPolyArea::Link), 0.1f);
 }
 
 NavMesh::~NavMesh() = default;

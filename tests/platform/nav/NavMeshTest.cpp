@@ -191,37 +191,6 @@ TEST_F(NavMeshLinks, ALinkThatMissesTheMeshIsReported) {
   }
 }
 
-// A link laid across an open doorway is the way through it, so a walker crosses where the door
-// can be opened for it rather than on the floor beside the link.
-TEST(NavMeshDoorLinks, APathThroughADoorwayTakesTheLinkAcrossIt) {
-  struct Case {
-    float offset;  // of the doorway along the wall
-    glm::vec3 from, to;
-  };
-  const Case cases[] = {{0.f, {0.45f, 0.f, -3.f}, {0.45f, 0.f, 3.f}},
-                        {2.f, {-3.f, 0.f, -2.f}, {5.f, 0.f, 4.f}},
-                        {-2.f, {1.f, 0.f, 4.f}, {-6.f, 0.f, -1.f}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "doorway at " << c.offset);
-    World world;
-    NavMesh& nav = NavMesh::Of(world);
-    NavGeometry g = OpenFloor();
-    AddWallAlongX(g, -10.f, 10.f, c.offset, 0.9f);
-    const glm::vec3 hall{c.offset + 0.45f, 0.f, -1.f}, room{c.offset + 0.45f, 0.f, 1.f};  // the wall is 1 m thick
-    nav.AddOffMeshLink(hall, room, 0.3f, true);
-    Bake(nav, g);
-    const auto passes = [](const NavPath& path, glm::vec3 a, glm::vec3 b) {
-      const auto near = [](glm::vec3 p) { return [p](glm::vec3 q) { return glm::distance(p, q) < 0.1f; }; };
-      return std::any_of(path.corners.begin(), path.corners.end(), near(a)) &&
-             std::any_of(path.corners.begin(), path.corners.end(), near(b));
-    };
-    const NavPath in = nav.FindPath(c.from, c.to);
-    ASSERT_EQ(in.status, NavPathStatus::Complete);
-    EXPECT_TRUE(passes(in, hall, room)) << "the path goes through the doorway beside its link";
-    EXPECT_TRUE(passes(nav.FindPath(c.to, c.from), room, hall)) << "and back";
-  }
-}
-
 // Bad input gets a sentence saying what is wrong, and the mesh already in use stays.
 TEST(NavMeshBake, FailuresExplainThemselvesAndKeepTheMeshInUse) {
   World world;
