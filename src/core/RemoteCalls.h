@@ -165,7 +165,11 @@ inline constexpr CallInfo kCalls[] = {
 
     // Advanced hostile.
     BL_RPC_PLAIN(AIUltimate, HearingChance),
-    BL_RPC_PLAIN(AIUltimate, WaitChance),
+    // The hostage countdown's length is drawn on the master and sent, so every client executes
+    // at the same step; the hostage's death is decided once, by "ExecuteHostageNetwork" (the
+    // int is 1 when the hostile lets go of its hostage, 0 when it keeps holding it).
+    BL_RPC_ROW(AIUltimate, WaitChanceNetwork, All, WaitChanceRPC, WaitChanceNetwork, arg::kInt),
+    BL_RPC_ROW(AIUltimate, ExecuteHostageNetwork, All, ExecuteHostageRPC, ExecuteHostageNetwork, arg::kInt),
     BL_RPC_PLAIN(AIUltimate, CoverUltimateState),
     BL_RPC_PLAIN(AIUltimate, BurstLength),
     BL_RPC_PLAIN(AIUltimate, TimeBetweenBurst),
