@@ -84,7 +84,9 @@ class Ragdoll : public Component {
   // The first rule the bone list breaks ("bones[2] (\"Body/Knee\"): ..."), or empty.
   std::string Problem() const;
   // The switch from posed to simulated; once only. A ragdoll with a bad bone list stays posed.
-  void Activate();
+  // bodyVelocity is added to every bone's own: the speed of the person a body double takes
+  // over, as the double was not moving with them.
+  void Activate(glm::vec3 bodyVelocity = glm::vec3(0.f));
 
   std::string OnLoaded() override;
 
@@ -97,6 +99,7 @@ class Ragdoll : public Component {
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
   };
 
+  void ActivateEvent() { Activate(); }
   void CaptureRest();
   void MakeBodies();
   void MakeJoints();
