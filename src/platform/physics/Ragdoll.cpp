@@ -186,7 +186,8 @@ void Ragdoll::MakeJoints() {
       joint = std::move(cone);
     }
     joint->setUserConstraintId(kJointLive);
-    // Linked bodies never collide: a thigh overlaps its hip at the joint.
+    // Linked bodies never collide: a thigh overlaps its hip at the joint. That flag is also
+    // what lists the joint on both bodies, so that a body leaving the world takes it out first.
     physics_->dynamics_->addConstraint(joint.get(), true);
     joints_.push_back(std::move(joint));
   }
