@@ -10,6 +10,7 @@
 #include "platform/engine/Log.h"
 #include "platform/net/NetworkService.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/Ragdoll.h"
 
 namespace bl {
 
@@ -228,6 +229,7 @@ void HostageUltimate::Die() {
   if (ragdoll) {
     ragdoll->SetActive(true);
     ragdoll->transform().SetParent(holder ? &holder->transform() : nullptr, true);
+    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate();
   }
   world().Destroy(gameObject());
 }

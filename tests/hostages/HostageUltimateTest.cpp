@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "hostages/HostageRig.h"
+#include "platform/physics/Ragdoll.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace bl::test {
 
@@ -152,6 +154,30 @@ TEST(AdvancedHostage, A99HitLeavesItAsItWasAndTheNextHitKillsItIntoTheRagdoll) {
   const Transform& ragHead = *ragdoll.transform().Find("Hips/Head");
   EXPECT_EQ(ragHead.localPosition(), headPosition);
   EXPECT_NEAR(std::abs(glm::dot(ragHead.localRotation(), headRotation)), 1.f, 1e-6f);
+}
+
+TEST(AdvancedHostage, ItsDoubleGoesLimpAtDeathAndFalls) {
+  Ragdoll* limp = nullptr;
+  AdvancedRig rig([&](HostageUltimate& h) {
+    SceneObject& hips = *h.ragdollBones[0];
+    SceneObject& head = *h.ragdollBones[1];
+    limp = &h.ragdoll->AddComponent<Ragdoll>();
+    RagdollBone pelvis;
+    pelvis.bone = &hips;
+    RagdollBone skull;
+    skull.bone = &head;
+    skull.parent = &hips;
+    skull.shape = "sphere";
+    limp->bones = {pelvis, skull};
+  });
+  rig.hostage.TakeDamageRPC(100.f);
+  rig.Step();
+  ASSERT_TRUE(limp->simulated);
+  SceneObject& head = *limp->bones[1].bone;
+  EXPECT_FALSE(head.GetComponent<Rigidbody>()->isKinematic);
+  const float fallenFrom = head.transform().position().y;
+  rig.Step(30);
+  EXPECT_LT(head.transform().position().y, fallenFrom - 0.5f) << "nothing holds it up";
 }
 
 TEST(AdvancedHostage, GivingUpAndBeingCuffedAreFinal) {
