@@ -199,3 +199,32 @@ TEST(PlainHostage, ADamageThatIsNoNumberChangesNothing) {
 
 }  // namespace
 }  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+// A level that forgot the view: nothing is sent, so nothing changes, not even on this client.
+TEST(CivilianWithoutAView, NeverGivesUpIsNeverStunnedAndNeverHurt) {
+  HostageWorld rig;
+  Hostage& plain = AddPlainHostage(*rig.world, 500);
+  HostageUltimate& advanced = AddAdvancedHostage(*rig.world, 800, {3.f, 0.f, 0.f});
+  for (Component* c : std::initializer_list<Component*>{&plain, &advanced})
+    rig.world->Destroy(*c->gameObject().GetComponent<net::NetworkView>());
+  rig.Step();
+  plain.a = 1;
+  plain.HostageFlashedStateRPC();
+  plain.TakeDamageRPC(200.f);
+  advanced.HostageUltimateFlashedStateRPC();
+  for (int i = 0; i < 10; ++i) advanced.WarnCheck();
+  advanced.TakeDamageRPC(200.f);
+  rig.Step();
+  EXPECT_EQ(plain.hostageState, HostageState::idle);
+  EXPECT_FLOAT_EQ(plain.health, 100.f);
+  EXPECT_EQ(rig.manager->unAuthorizedForce, 0);
+  EXPECT_EQ(advanced.hostageUltimateState, HostageUltimateState::idle);
+  EXPECT_FLOAT_EQ(advanced.morale, 1.f);
+  EXPECT_FALSE(advanced.isDead);
+}
+
+}  // namespace
+}  // namespace bl::test
