@@ -276,7 +276,8 @@ void AIUltimate::Die() {
     // Off the hostile first, or it would go with it.
     ragdoll->transform().SetParent(parent, true);
     ragdoll->SetActive(true);
-    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate();
+    // The double falls on with the speed the hostile walked at.
+    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate(agent ? agent->velocity() : glm::vec3(0.f));
   }
   Trace("death");
   world().Destroy(gameObject());

@@ -191,8 +191,10 @@ inline constexpr CallInfo kCalls[] = {
                CanInteractHostileTrueNetwork),
     BL_RPC_ROW(AIUltimate, HeardSoundNetwork, All, HeardSoundRPC, HeardSoundNetwork, arg::kInt),
 
-    // Hostages.
-    BL_RPC_PLAIN(Hostage, SetAValue),
+    // Hostages. The master draws the plain hostage's warning count and sends it, so that every
+    // client gives up at the same warning; it judges hits and sends the unauthorised-force
+    // count to the others as an absolute value.
+    BL_RPC_ROW(Hostage, SetAValueNetwork, All, SetAValueRPC, SetAValueNetwork, arg::kInt),
     BL_RPC_PLAIN(Hostage, Report),
     BL_RPC_PLAIN(Hostage, HostageInteraction),
     BL_RPC_PLAIN(Hostage, HostageSurrenderState),
@@ -203,6 +205,8 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_PLAIN(Hostage, CanInteractTrue),
     BL_RPC_ROW(Hostage, UpdateHealthNetwork, All, UpdateHealthRPC, UpdateHealthNetwork, arg::kFloat),
     BL_RPC_ROW(Hostage, TakeDamageNetwork, All, TakeDamageRPC, TakeDamageNetwork, arg::kFloat),
+    BL_RPC_ROW(Hostage, SyncUnAuthorizedCountNetwork, Others, SyncUnAuthorizedCountRPC,
+               SyncUnAuthorizedCountNetwork, arg::kInt),
 
     BL_RPC_PLAIN(HostageUltimate, HostageUltimateArrestState),
     BL_RPC_PLAIN(HostageUltimate, HostageUltimateSurrenderState),

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIUltimateRig.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Ragdoll.h"
 
 namespace bl::test {
@@ -288,6 +290,39 @@ TEST_P(UltimateDeath, TheBodyReplacesTheHostileAndAKilledPrisonerIsUnauthorised)
   EXPECT_EQ(rig.manager->noOfEnemies, 3);
   EXPECT_EQ(rig.manager->hostilesKilled, 0);
   EXPECT_EQ(rig.manager->unAuthorizedForce, 0);
+}
+
+TEST(UltimateCombat, TheBodyGoesLimpAtDeathWithTheSpeedTheHostileWalkedAt) {
+  UltimateRig rig;
+  SceneObject& floor = rig.world->CreateObject("Floor");
+  floor.SetLayer(rig.world->layers().NameToLayer("Ground"));
+  floor.transform().SetPosition({0.f, -0.5f, 0.f});
+  floor.AddComponent<BoxCollider>().size = {20.f, 1.f, 20.f};
+  ASSERT_TRUE(NavMesh::BakeFromWorld(*rig.world).ok);
+  Ragdoll* limp = nullptr;
+  SceneObject& goal = rig.world->CreateObject("WayPoint");
+  goal.transform().SetPosition({0.f, 0.f, 8.f});
+  AIUltimate& ai = rig.Ultimate([&](AIUltimate& a) {
+    a.patrol = true;
+    a.wayPoints = {&goal};
+    a.sensor->radius = 0.5f;
+    SceneObject& hips = rig.world->CreateObject("Hips", a.ragdoll.get());
+    hips.transform().SetLocalPosition({0.f, 1.f, 0.f});
+    limp = &a.ragdoll->AddComponent<Ragdoll>();
+    RagdollBone pelvis;
+    pelvis.bone = &hips;
+    limp->bones = {pelvis};
+  });
+  SceneObject& shooter = AddTarget(*rig.world, {0.f, 0.f, -10.f});
+  rig.Step(30);
+  const glm::vec3 walking = ai.agent->velocity();
+  ASSERT_GT(glm::length(walking), 0.5f) << "the hostile walks when it dies";
+  ai.TakeDamageRPC(200.f, shooter);
+  ASSERT_TRUE(limp->simulated);
+  const Rigidbody& body = *limp->bones[0].bone->GetComponent<Rigidbody>();
+  EXPECT_FALSE(body.isKinematic);
+  EXPECT_NEAR(body.velocity().x, walking.x, 1e-3f);
+  EXPECT_NEAR(body.velocity().z, walking.z, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UltimateDeath,
