@@ -273,6 +273,7 @@ void AIUltimate::Die() {
     }
   }
   if (ragdoll) {
+    // Off the hostile first, or it would go with it.
     ragdoll->transform().SetParent(parent, true);
     ragdoll->SetActive(true);
     // The double falls on with the speed the hostile walked at.

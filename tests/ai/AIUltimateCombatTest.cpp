@@ -255,6 +255,13 @@ TEST_P(UltimateDeath, TheBodyReplacesTheHostileAndAKilledPrisonerIsUnauthorised)
   AIUltimate& ai = rig.Ultimate([&](AIUltimate& a) {
     a.holder = &holder;
     a.sensor->radius = 1.f;
+    // A body of one bone, under the hostile as a level puts it.
+    a.ragdoll->transform().SetParent(&a.transform(), false);
+    SceneObject& hips = rig.world->CreateObject("Hips", a.ragdoll.get());
+    hips.transform().SetLocalPosition({0.f, 1.f, 0.f});
+    RagdollBone bone;
+    bone.bone = &hips;
+    a.ragdoll->AddComponent<Ragdoll>().bones = {bone};
   });
   SceneObject& shooter = AddTarget(*rig.world, {0.f, 0.f, -10.f});
   rig.Step();
@@ -275,6 +282,7 @@ TEST_P(UltimateDeath, TheBodyReplacesTheHostileAndAKilledPrisonerIsUnauthorised)
   EXPECT_EQ(rig.world->Find("Ultimate700"), nullptr);
   EXPECT_EQ(report->isUnauthorized, GetParam().unauthorised);
   EXPECT_TRUE(ragdoll->activeSelf());
+  EXPECT_TRUE(ragdoll->GetComponent<Ragdoll>()->simulated);
   EXPECT_EQ(ragdoll->transform().parent(), &holder.transform());
   EXPECT_EQ(gun->transform().parent(), &holder.transform());
   EXPECT_FALSE(gun->GetComponent<Rigidbody>()->isKinematic);
