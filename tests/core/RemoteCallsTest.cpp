@@ -43,6 +43,8 @@ TEST(RemoteCalls, ClassesAndLookups) {
   const std::vector<ValueType> oneInt{ValueType::Int};
   EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, WaitChanceNetwork)].args(), oneInt));
   EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, ExecuteHostageNetwork)].args(), oneInt));
+  // And the plain hostage's warning count.
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(Hostage, SetAValueNetwork)].args(), oneInt));
   EXPECT_EQ(rpc::kCalls[BL_CALL(AI, TakeDamage)].args().size(), 1u);
   EXPECT_EQ(rpc::FindCall("Player", "TakeDamage"), nullptr);
   EXPECT_EQ(rpc::FindCall("Hostage", "CanInteractTrueNetwork"), &rpc::kCalls[BL_CALL(Hostage, CanInteractTrueNetwork)]);

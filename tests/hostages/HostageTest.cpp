@@ -65,7 +65,7 @@ TEST(PlainHostage, AWarningCountsOnlyWithAPlayerInReachAndInSight) {
     SCOPED_TRACE(c.what);
     PlainRig rig;
     AddSwat(*rig.world, c.swat);
-    if (c.wall) AddWall(*rig.world, {0.f, 1.f, 2.f}, {4.f, 4.f, 0.2f});
+    if (c.wall) AddObstacle(*rig.world, {0.f, 1.f, 2.f}, {4.f, 4.f, 0.2f});
     PhysicsWorld::Of(*rig.world).SyncTransforms();
     rig.Shout(rig.hostage);
     rig.Step();
