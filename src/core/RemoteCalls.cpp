@@ -65,7 +65,7 @@ constexpr int CountOfTarget(RpcTarget target) {
   return n;
 }
 
-static_assert(kCallCount == 121);
+static_assert(kCallCount == 122);
 static_assert(RowsOfAClassAreTogether());
 static_assert(ClassCount() == 16);
 static_assert(NamesUniqueWithinClass());

@@ -30,7 +30,7 @@ TEST(RemoteCalls, ClassesAndLookups) {
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 121u);
+  EXPECT_EQ(total, 122u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());
