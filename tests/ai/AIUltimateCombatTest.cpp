@@ -211,7 +211,9 @@ TEST(UltimateCombat, TheReloadStartsInTheFrameOfTheLastShotAndRefillsTheMagazine
   int frames = 0;
   while (ai.currentGun->noOfBullets > 0 && frames++ < 600) {
     fight.rig.Step();
-    if (ai.currentGun->noOfBullets > 0) EXPECT_EQ(ai.aIUltimateState, AIUltimateState::shoot);
+    if (ai.currentGun->noOfBullets > 0) {
+      EXPECT_EQ(ai.aIUltimateState, AIUltimateState::shoot);
+    }
   }
   ASSERT_EQ(ai.currentGun->noOfBullets, 0);
   EXPECT_EQ(ai.aIUltimateState, AIUltimateState::reload);

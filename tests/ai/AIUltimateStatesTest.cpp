@@ -24,7 +24,9 @@ TEST_P(UltimateCone, OnlyAPlayerInsideTheThreeDimensionalConeIsDetected) {
   AddTarget(*rig.world, GetParam().target);
   rig.Step(2);
   EXPECT_EQ(ai.aIUltimateState == AIUltimateState::detected, GetParam().detected);
-  if (!GetParam().detected) EXPECT_TRUE(ai.agent->isStopped);
+  if (!GetParam().detected) {
+    EXPECT_TRUE(ai.agent->isStopped);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UltimateCone,
