@@ -226,6 +226,9 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_ROW(Charge, C2InteractNetwork, All, C2InteractRPC, C2InteractNetwork, arg::kInt),
     BL_RPC_PLAIN(UDC, UDCDisable),
     BL_RPC_ROW(UDC, UDCEnableNetwork, All, UDCEnableRPC, UDCEnableNetwork, arg::kInt),
+
+    // A thrown grenade: the thrower gives every copy the same push.
+    BL_RPC_ROW(MyExplosion, LaunchNetwork, All, LaunchRPC, LaunchNetwork, arg::kVector),
 };
 
 #undef BL_RPC_PLAIN

@@ -8,6 +8,7 @@
 #include "world/DoorMain.h"
 #include "world/DoorOpen.h"
 #include "world/DoorPeek.h"
+#include "world/MyExplosion.h"
 #include "world/PickUpGun.h"
 #include "world/UDC.h"
 #include "world/UDCamera.h"
@@ -23,6 +24,7 @@ void RegisterWorldComponents() {
   r.Register<Charge>();
   r.Register<C2>();
   r.Register<PickUpGun>();
+  r.Register<MyExplosion>();
   r.Register<UDC>();
   r.Register<UDCamera>();
   r.Register<DoorCamera>();

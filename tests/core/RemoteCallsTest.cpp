@@ -26,11 +26,11 @@ std::set<std::string> Names(auto&& pred) {
 
 TEST(RemoteCalls, ClassesAndLookups) {
   const std::vector<std::string_view> classes = rpc::CallClasses();
-  EXPECT_EQ(classes.size(), 16u);
+  EXPECT_EQ(classes.size(), 17u);
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 120u);
+  EXPECT_EQ(total, 121u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());
@@ -292,7 +292,7 @@ TEST(VerifyRemoteCalls, ClassesNotRegisteredYetAreSkippedAndListed) {
   for (const ComponentType* type : types.list()) registry.Add(*type);
   EXPECT_TRUE(rpc::VerifyRemoteCalls(registry).empty());
   const std::vector<std::string_view> unchecked = rpc::UncheckedCallClasses(registry);
-  EXPECT_EQ(unchecked.size(), 15u);
+  EXPECT_EQ(unchecked.size(), 16u);
   EXPECT_EQ(std::ranges::count(unchecked, "UDC"), 0);
   EXPECT_EQ(std::ranges::count(unchecked, "DoorMain"), 1);
 
