@@ -83,7 +83,9 @@ void MyExplosion::GoOff() {
 }
 
 void MyExplosion::CheckForImpact() {
-  if (!sensor) return;
+  // A cloud that has caught a player tests no more, the delayed first test included, so
+  // nobody is gassed twice by one cloud.
+  if (!sensor || (grenadeType == GrenadeType::gas && impactByGas)) return;
   const glm::vec3 here = transform().position();
   const bool thrown = Thrown();
   for (const Ref<SceneObject>& ref : sensor->detected()) {
