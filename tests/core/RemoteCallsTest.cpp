@@ -26,11 +26,11 @@ std::set<std::string> Names(auto&& pred) {
 
 TEST(RemoteCalls, ClassesAndLookups) {
   const std::vector<std::string_view> classes = rpc::CallClasses();
-  EXPECT_EQ(classes.size(), 17u);
+  EXPECT_EQ(classes.size(), 20u);
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 121u);
+  EXPECT_EQ(total, 125u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());
@@ -54,7 +54,7 @@ TEST(RemoteCalls, DeparturesFromThePattern) {
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Others; }),
             (std::set<std::string>{"AI.SyncArrestedCountNetwork", "AI.SyncHostileCountNetwork",
                                    "AI.SyncHostileKilledNetwork", "AI.SyncUnAuthorizedCountNetwork",
-                                   "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
+                                   "Laptop.SyncLaptopCountNetwork", "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
                                    "Player.SyncPlayerCountNetwork"}));
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Member; }),
             (std::set<std::string>{"PlayerSpawner.SpawnPlayerRPC"}));
@@ -292,7 +292,7 @@ TEST(VerifyRemoteCalls, ClassesNotRegisteredYetAreSkippedAndListed) {
   for (const ComponentType* type : types.list()) registry.Add(*type);
   EXPECT_TRUE(rpc::VerifyRemoteCalls(registry).empty());
   const std::vector<std::string_view> unchecked = rpc::UncheckedCallClasses(registry);
-  EXPECT_EQ(unchecked.size(), 16u);
+  EXPECT_EQ(unchecked.size(), rpc::CallClasses().size() - 1);  // all but UDC
   EXPECT_EQ(std::ranges::count(unchecked, "UDC"), 0);
   EXPECT_EQ(std::ranges::count(unchecked, "DoorMain"), 1);
 
