@@ -1,0 +1,69 @@
+// The grenades demo that `--demo grenades` plays: a flash-bang thrown into a room that flies
+// and goes off there, and gas at the thrower's own feet without and then with the gas mask.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
+
+#include "app/ClientSession.h"
+#include "platform/engine/GameDataDir.h"
+
+namespace bl::test {
+namespace {
+
+TEST(Demo, TheGrenadesFlyGoOffAndMeetTheGearTheyFind) {
+  std::string error;
+  auto session = ClientSession::Start({}, nullptr, error);
+  ASSERT_TRUE(session) << error;
+  std::ifstream file(std::filesystem::path(bl::GameDataDir()) / "demos" / "grenades.txt");
+  ASSERT_TRUE(file);
+  std::stringstream script, out;
+  script << file.rdbuf();
+  session->Run(script, out);
+
+  std::vector<nlohmann::json> gets, screens;  // what `get` and `dump` answered, in order
+  for (std::string line; std::getline(out, line);) {
+    const nlohmann::json a = nlohmann::json::parse(line);
+    EXPECT_TRUE(a["ok"].get<bool>()) << line;
+    if (a["cmd"] == "get") gets.push_back(a["result"]);
+    if (a["cmd"] == "dump") screens.push_back(a["result"]);
+  }
+  auto next = [&, i = size_t{0}](const char* field) mutable {
+    while (i < gets.size() && !gets[i].contains(field)) ++i;
+    return i < gets.size() ? gets[i++] : nlohmann::json();
+  };
+  auto at = [](const nlohmann::json& r) {
+    const auto& p = r["position"];
+    return glm::vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+  };
+  ASSERT_EQ(next("opened")["opened"], true);  // the front door, kicked in
+  const nlohmann::json flying = next("doOnce");
+  EXPECT_EQ(flying["doOnce"], true);
+  const nlohmann::json gone = next("doOnce");
+  EXPECT_EQ(gone["doOnce"], false);
+  // It came down in the living room, inside the house and behind the front door at z = -7.
+  const glm::vec3 landed = at(gone);
+  EXPECT_GT(landed.z, -7.f);
+  EXPECT_LT(landed.z, -1.f);
+  EXPECT_LT(landed.y, 0.5f);
+  EXPECT_GT(glm::distance(at(flying), landed), 0.5f) << "it was still on its way at the first look";
+
+  const nlohmann::json cloud = next("impactByGas");
+  EXPECT_EQ(cloud["impactByGas"], true);
+  EXPECT_EQ(next("grenadeCount")["grenadeCount"], 0);
+
+  // The screens in the order dumped: the flash kept out by the goggles, the gas screen on
+  // without the mask, off after its 10 s, and never on with the mask.
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_EQ(screens[0]["name"], "PostEffectsFlash");
+  const bool expected[] = {false, true, false, false};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(screens[i]["activeSelf"].get<bool>(), expected[i]) << i;
+}
+
+}  // namespace
+}  // namespace bl::test
