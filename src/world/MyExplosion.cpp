@@ -1,8 +1,11 @@
 #include "world/MyExplosion.h"
 
+#include <cmath>
+
 #include "core/GrenadeTargets.h"
 #include "core/RemoteCalls.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/engine/Log.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -61,6 +64,11 @@ Sequence MyExplosion::ColliderOnSequence() {
 void MyExplosion::LaunchRPC(glm::vec3 impulse) { rpc::Send<BL_CALL(MyExplosion, LaunchNetwork)>(view(), impulse); }
 
 void MyExplosion::LaunchNetwork(glm::vec3 impulse) {
+  // The push comes off the network: a number that is not finite would poison the physics.
+  if (!std::isfinite(impulse.x) || !std::isfinite(impulse.y) || !std::isfinite(impulse.z)) {
+    log::Warn("MyExplosion \"{}\" ignored a launch whose push is not a finite vector.", gameObject().path());
+    return;
+  }
   if (auto* body = gameObject().GetComponent<Rigidbody>()) body->AddForce(impulse, ForceMode::Impulse);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "support/GameWorld.h"
+#include "support/LogCapture.h"
 #include "world/DoorRig.h"
 #include "world/MyExplosion.h"
 
@@ -107,6 +108,22 @@ TEST(MyExplosion, AGrenadeBouncesOffAWallAndTheFloorInsteadOfPassingThrough) {
   }
   EXPECT_LT(nearest, 0.2f) << "it reached the wall";
   EXPECT_LT(t.position().z, 2.8f) << "and came back off it";
+}
+
+TEST(MyExplosion, ALaunchThatIsNotAFiniteVectorIsRefusedAndTheGrenadeStaysWhole) {
+  GrenadeRig rig;
+  LogCapture log;
+  MyExplosion& grenade = rig.Throw("ThrownFlashGrenade", {0.f, 0.5f, 0.f});
+  grenade.LaunchNetwork({std::nanf(""), 0.f, 1.f});
+  grenade.LaunchNetwork({0.f, INFINITY, 0.f});
+  rig.StepFor(0.5f);
+  const glm::vec3 p = grenade.transform().position();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_NEAR(p.x, 0.f, 1e-3f);
+  EXPECT_EQ(log.Warnings().size(), 2u);
+  grenade.LaunchNetwork({0.f, 0.f, 2.f});  // a good one still flies
+  rig.StepFor(0.3f);
+  EXPECT_GT(grenade.transform().position().z, 0.3f);
 }
 
 TEST(MyExplosion, AFlashGoesOffAfterItsFuseAndStunsOnlyTheAdvancedPeopleStillInTheFight) {
