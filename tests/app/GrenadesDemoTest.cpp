@@ -1,5 +1,6 @@
 // The grenades demo that `--demo grenades` plays: a flash-bang thrown into a room that flies
-// and goes off there, and gas at the thrower's own feet without and then with the gas mask.
+// and goes off there, gas beside the thrower without and then with the gas mask, and a wired
+// doorway whose wire goes off when the door is kicked in and is then cut.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +17,7 @@
 namespace bl::test {
 namespace {
 
-TEST(Demo, TheGrenadesFlyGoOffAndMeetTheGearTheyFind) {
+TEST(Demo, TheGrenadesFlyGoOffAndMeetTheGearTheyFindAndAWireIsCut) {
   std::string error;
   auto session = ClientSession::Start({}, nullptr, error);
   ASSERT_TRUE(session) << error;
@@ -56,6 +57,13 @@ TEST(Demo, TheGrenadesFlyGoOffAndMeetTheGearTheyFind) {
   const nlohmann::json cloud = next("impactByGas");
   EXPECT_EQ(cloud["impactByGas"], true);
   EXPECT_EQ(next("grenadeCount")["grenadeCount"], 0);
+
+  EXPECT_EQ(next("canInteract")["canInteract"], true);  // the armed wire
+  const int before = next("health")["health"];
+  EXPECT_EQ(next("opened")["opened"], true);  // the bedroom door, kicked in
+  EXPECT_LT(next("health")["health"].get<int>(), before) << "the wire went off beside him";
+  EXPECT_EQ(next("text")["text"], "CUT WIRE");
+  EXPECT_EQ(next("canInteract")["canInteract"], false);  // cut
 
   // The screens in the order dumped: the flash kept out by the goggles, the gas screen on
   // without the mask, off after its 10 s, and never on with the mask.
