@@ -1,10 +1,11 @@
-// The grenades demo that `--demo grenades` plays: a flash-bang thrown into a room that flies
-// and goes off there, gas beside the thrower without and then with the gas mask, and a wired
-// doorway whose wire goes off when the door is kicked in and is then cut.
+// The grenades demo that `--demo grenades` plays: gas beside the thrower without and then with
+// the gas mask, a flash-bang thrown into a room that flies, goes off there and stuns a hostage
+// taker and his hostage, and a wired doorway whose wire is cut.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <sstream>
 
 #include <glm/geometric.hpp>
@@ -17,7 +18,7 @@
 namespace bl::test {
 namespace {
 
-TEST(Demo, TheGrenadesFlyGoOffAndMeetTheGearTheyFindAndAWireIsCut) {
+TEST(Demo, TheGrenadesStunAHostageTakerMeetTheGearTheyFindAndAWireIsCut) {
   std::string error;
   auto session = ClientSession::Start({}, nullptr, error);
   ASSERT_TRUE(session) << error;
@@ -42,7 +43,14 @@ TEST(Demo, TheGrenadesFlyGoOffAndMeetTheGearTheyFindAndAWireIsCut) {
     const auto& p = r["position"];
     return glm::vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
   };
-  ASSERT_EQ(next("opened")["opened"], true);  // the front door, kicked in
+  auto state = [&](const char* field) { return next(field)[field].get<int>(); };
+  // The living room's hostage taker waits with his hostage (start states 7 and 0).
+  EXPECT_EQ(state("aIUltimateState"), 7);
+  EXPECT_EQ(state("hostageUltimateState"), 0);
+
+  EXPECT_EQ(next("impactByGas")["impactByGas"], true);  // the cloud on the lawn found him
+  EXPECT_EQ(next("grenadeCount")["grenadeCount"], 0);   // both gas grenades thrown
+
   const nlohmann::json flying = next("doOnce");
   EXPECT_EQ(flying["doOnce"], true);
   const nlohmann::json gone = next("doOnce");
@@ -53,24 +61,25 @@ TEST(Demo, TheGrenadesFlyGoOffAndMeetTheGearTheyFindAndAWireIsCut) {
   EXPECT_LT(landed.z, -1.f);
   EXPECT_LT(landed.y, 0.5f);
   EXPECT_GT(glm::distance(at(flying), landed), 0.5f) << "it was still on its way at the first look";
-
-  const nlohmann::json cloud = next("impactByGas");
-  EXPECT_EQ(cloud["impactByGas"], true);
-  EXPECT_EQ(next("grenadeCount")["grenadeCount"], 0);
+  EXPECT_EQ(state("aIUltimateState"), 8);       // flashed
+  EXPECT_EQ(state("hostageUltimateState"), 3);  // flashed
+  EXPECT_EQ(state("aIUltimateState"), 8) << "still stunned as he walks in";
+  EXPECT_EQ(state("health"), 100);
 
   EXPECT_EQ(next("canInteract")["canInteract"], true);  // the armed wire
-  const int before = next("health")["health"];
-  EXPECT_EQ(next("opened")["opened"], true);  // the bedroom door, kicked in
-  EXPECT_LT(next("health")["health"].get<int>(), before) << "the wire went off beside him";
   EXPECT_EQ(next("text")["text"], "CUT WIRE");
   EXPECT_EQ(next("canInteract")["canInteract"], false);  // cut
+  EXPECT_EQ(state("health"), 100) << "cut before it went off";
 
-  // The screens in the order dumped: the flash kept out by the goggles, the gas screen on
-  // without the mask, off after its 10 s, and never on with the mask.
+  // The screens in the order dumped: the gas screen on without the mask and off after its
+  // 10 s, never on with the mask, and the flash kept out by the goggles.
   ASSERT_EQ(screens.size(), 4u);
-  EXPECT_EQ(screens[0]["name"], "PostEffectsFlash");
-  const bool expected[] = {false, true, false, false};
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(screens[i]["activeSelf"].get<bool>(), expected[i]) << i;
+  const std::pair<const char*, bool> expected[] = {
+      {"PostEffectsGas", true}, {"PostEffectsGas", false}, {"PostEffectsGas", false}, {"PostEffectsFlash", false}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(screens[i]["name"], expected[i].first) << i;
+    EXPECT_EQ(screens[i]["activeSelf"].get<bool>(), expected[i].second) << i;
+  }
 }
 
 }  // namespace
