@@ -243,6 +243,9 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_PLAIN(Laptop, TakeLaptop),
     BL_RPC_ROW(Laptop, SyncLaptopCountNetwork, Others, SyncLaptopCountRPC, SyncLaptopCountNetwork, arg::kInt),
     BL_RPC_PLAIN(C4, Defuse),
+
+    // A thrown grenade: the thrower gives every copy the same push.
+    BL_RPC_ROW(MyExplosion, LaunchNetwork, All, LaunchRPC, LaunchNetwork, arg::kVector),
 };
 
 #undef BL_RPC_PLAIN

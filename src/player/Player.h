@@ -116,6 +116,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void SyringrAnimFalse();
   void ChangeHeal();
   void ChemLightDrop();
+  // A grenade went off with this character in its reach: the shakes on every client's copy,
+  // the screen effect on the owner's, as far as the head gear lets them through.
+  void HitByGrenade(GrenadeType type, glm::vec3 source);
   // A grenade that went off near this client's own character, unprotected.
   void PlayFlashEffect();
   void PlayGasEffects();

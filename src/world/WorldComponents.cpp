@@ -11,6 +11,7 @@
 #include "world/DoorOpen.h"
 #include "world/DoorPeek.h"
 #include "world/Laptop.h"
+#include "world/MyExplosion.h"
 #include "world/OpenCloseDoor.h"
 #include "world/PickUpGun.h"
 #include "world/UDC.h"
@@ -28,6 +29,7 @@ void RegisterWorldComponents() {
   r.Register<Charge>();
   r.Register<C2>();
   r.Register<PickUpGun>();
+  r.Register<MyExplosion>();
   r.Register<UDC>();
   r.Register<UDCamera>();
   r.Register<DoorCamera>();

@@ -26,11 +26,11 @@ std::set<std::string> Names(auto&& pred) {
 
 TEST(RemoteCalls, ClassesAndLookups) {
   const std::vector<std::string_view> classes = rpc::CallClasses();
-  EXPECT_EQ(classes.size(), 19u);
+  EXPECT_EQ(classes.size(), 20u);
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 128u);
+  EXPECT_EQ(total, 129u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());

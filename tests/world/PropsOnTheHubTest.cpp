@@ -56,7 +56,7 @@ TEST_F(PropsOnTheHub, AWireCutOnClientTwoIsDisarmedOnBoth) {
   // Player one walks through it on his own client: nothing goes off.
   StandAndLook(Me(1), kOnTheStudyWire, kInTheStudy + glm::vec3(0.f, 1.f, 0.f));
   Seconds(0.5f);
-  EXPECT_EQ(Sounds(1, "Explosion"), 0);
+  EXPECT_EQ(Sounds(1, "Explosion", kStudyWire), 0);
   EXPECT_EQ(Me(1).health, 100);
 }
 
@@ -66,7 +66,7 @@ TEST_F(PropsOnTheHub, AnArmedWireHurtsThePlayerWhoWalksIntoItOnEveryClient) {
   Seconds(0.5f);
   for (int c = 1; c <= kClients; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(Sounds(c, "Explosion"), 1) << "every client hears its copy go off";
+    EXPECT_EQ(Sounds(c, "Explosion", kStudyWire), 1) << "every client hears its copy go off";
     EXPECT_EQ(CharacterOf(c, 1).health, 60) << "the owner's hit, told to the other client";
   }
 }
@@ -82,7 +82,7 @@ TEST_F(PropsOnTheHub, TheStudyDoorSwungOpenFromTheHallSetsOffItsWire) {
   for (int c = 1; c <= kClients; ++c) {
     SCOPED_TRACE(c);
     EXPECT_TRUE(DoorAt(c, "Doorway_Study").opened);
-    EXPECT_EQ(Sounds(c, "Explosion"), 1) << "the leaf swings through the wire";
+    EXPECT_EQ(Sounds(c, "Explosion", kStudyWire), 1) << "the leaf swings through the wire";
   }
   EXPECT_LT(Me(1).health, 100) << "the kicker stands within its radius";
 }
