@@ -73,6 +73,22 @@ struct HouseHostiles : ::testing::Test {
   }
 };
 
+// Each controller a hostile plays (its own and those its cover spots swap in) finds every body
+// part it poses in the template, so none of them is refused.
+TEST_F(HouseHostiles, EveryControllerOfEveryHostileFindsThePartsItPoses) {
+  ASSERT_FALSE(hostiles.empty());
+  for (AI* ai : hostiles) {
+    SCOPED_TRACE(ai->gameObject().path());
+    ASSERT_TRUE(ai->anim);
+    for (const char* name : {"HostileCoverLean", "HostileCoverTurn", "Hostile"}) {
+      ASSERT_TRUE(ai->anim->SetController(name)) << name;
+      const AnimatorController* c = ai->anim->runtimeController();
+      ASSERT_TRUE(c) << name << " is refused: a part it poses is not in the template (the log names it)";
+      EXPECT_FALSE(c->poseParts().empty()) << name << " poses nothing";
+    }
+  }
+}
+
 TEST_F(HouseHostiles, EveryHostileIsWiredToItsOwnPartsAndSounds) {
   ASSERT_EQ(hostiles.size(), 7u);
   for (AI* ai : hostiles) {
