@@ -68,6 +68,11 @@ void Animator::FollowPaths() {
 namespace {
 constexpr uint8_t kFromPose = 1;
 constexpr uint8_t kToPose = 2;
+
+// Most blends are all or nothing (a layer at full weight, no crossfade running): those skip
+// the slerp, which is most of the cost of posing.
+glm::vec3 Blend(glm::vec3 a, glm::vec3 b, float t) { return t <= 0.f ? a : t >= 1.f ? b : glm::mix(a, b, t); }
+glm::quat Blend(glm::quat a, glm::quat b, float t) { return t <= 0.f ? a : t >= 1.f ? b : glm::slerp(a, b, t); }
 }  // namespace
 
 void Animator::ApplyPoses() {
@@ -103,18 +108,18 @@ void Animator::ApplyPoses() {
       const bool faded = part.layerMarks & kFromPose;
       const glm::vec3 fromPosition = faded ? part.layerPosition : part.position;
       const glm::quat fromRotation = faded ? part.layerRotation : part.rotation;
-      part.layerPosition = glm::mix(fromPosition, track.hasPosition ? key.position : part.position, fade);
-      part.layerRotation = glm::slerp(fromRotation, track.hasRotation ? key.rotation : part.rotation, fade);
+      part.layerPosition = Blend(fromPosition, track.hasPosition ? key.position : part.position, fade);
+      part.layerRotation = Blend(fromRotation, track.hasRotation ? key.rotation : part.rotation, fade);
       part.layerMarks |= kToPose;
     }
     for (PosedPart& part : parts_) {
       if (!part.layerMarks) continue;
       if (!(part.layerMarks & kToPose)) {  // posed only by the state faded out of
-        part.layerPosition = glm::mix(part.layerPosition, part.position, fade);
-        part.layerRotation = glm::slerp(part.layerRotation, part.rotation, fade);
+        part.layerPosition = Blend(part.layerPosition, part.position, fade);
+        part.layerRotation = Blend(part.layerRotation, part.rotation, fade);
       }
-      part.position = glm::mix(part.position, part.layerPosition, weight);
-      part.rotation = glm::slerp(part.rotation, part.layerRotation, weight);
+      part.position = Blend(part.position, part.layerPosition, weight);
+      part.rotation = Blend(part.rotation, part.layerRotation, weight);
       part.layerMarks = 0;
     }
   }
