@@ -1,7 +1,6 @@
 #include "ai/AI.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "ai/CheckPoints.h"
@@ -162,10 +161,7 @@ float AI::BaseDamage(float distance) const {
 int32_t AI::ShotDamage(float baseDamage, int roll) {
   // 2 in 11 shots hit hard, 4 in 11 as they are, 5 in 11 glance.
   const float multiplier = roll <= 1 ? 1.75f : (roll <= 5 ? 1.f : 0.75f);
-  const float damage = baseDamage * multiplier;
-  // Level values far out of range must not overflow the player's integer health.
-  if (!(std::abs(damage) < 2e9f)) return std::isnan(damage) ? 0 : (damage > 0.f ? INT32_MAX : INT32_MIN);
-  return static_cast<int32_t>(damage);
+  return TruncatedDamage(baseDamage * multiplier);
 }
 
 void AI::Shoot() {

@@ -1,6 +1,8 @@
 #include "ai/AIComponents.h"
 
 #include "ai/AI.h"
+#include "ai/AIGun.h"
+#include "ai/AIUltimate.h"
 #include "ai/AIManager.h"
 #include "ai/AISensor.h"
 #include "ai/CheckPoints.h"
@@ -19,6 +21,8 @@ namespace bl {
 void RegisterAIComponents() {
   auto& r = ComponentRegistry::Global();
   r.Register<AI>();
+  r.Register<AIUltimate>();
+  r.Register<AIGun>();
   r.Register<Cover>();
   r.Register<GiveCoverPosition>();
   r.Register<CheckPoints>();

@@ -15,6 +15,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SightSensor.h"
 #include "platform/physics/SightTarget.h"
@@ -46,6 +47,7 @@ void RegisterPlatformComponents() {
   r.Register<CapsuleCollider>();
   r.Register<MeshCollider>();
   r.Register<Rigidbody>();
+  r.Register<Ragdoll>();
   r.Register<CharacterController>();
   r.Register<SightSensor>();
   r.Register<SightTarget>();

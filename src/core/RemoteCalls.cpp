@@ -65,15 +65,17 @@ constexpr int CountOfTarget(RpcTarget target) {
   return n;
 }
 
-static_assert(kCallCount == 120);
+static_assert(kCallCount == 122);
 static_assert(RowsOfAClassAreTogether());
 static_assert(ClassCount() == 16);
 static_assert(NamesUniqueWithinClass());
 static_assert(ReceiverIsNamedLikeTheCall());
-static_assert(CallNamesInSeveralClasses() == 3);
+static_assert(CallNamesInSeveralClasses() == 4);
 static_assert(CountOfClassesWith("TakeDamage") == 3);
 static_assert(CountOfClassesWith("CanInteractTrueNetwork") == 2);
 static_assert(CountOfClassesWith("ReduceMoraleNetwork") == 2);
+// The plain hostile and the plain hostage both send the unauthorised-force count.
+static_assert(CountOfClassesWith("SyncUnAuthorizedCountNetwork") == 2);
 // Only the spawner addresses one member.
 static_assert(CountOfTarget(RpcTarget::Member) == 1);
 

@@ -165,7 +165,11 @@ inline constexpr CallInfo kCalls[] = {
 
     // Advanced hostile.
     BL_RPC_PLAIN(AIUltimate, HearingChance),
-    BL_RPC_PLAIN(AIUltimate, WaitChance),
+    // The hostage countdown's length is drawn on the master and sent, so every client executes
+    // at the same step; the hostage's death is decided once, by "ExecuteHostageNetwork" (the
+    // int is 1 when the hostile lets go of its hostage, 0 when it keeps holding it).
+    BL_RPC_ROW(AIUltimate, WaitChanceNetwork, All, WaitChanceRPC, WaitChanceNetwork, arg::kInt),
+    BL_RPC_ROW(AIUltimate, ExecuteHostageNetwork, All, ExecuteHostageRPC, ExecuteHostageNetwork, arg::kInt),
     BL_RPC_PLAIN(AIUltimate, CoverUltimateState),
     BL_RPC_PLAIN(AIUltimate, BurstLength),
     BL_RPC_PLAIN(AIUltimate, TimeBetweenBurst),
@@ -185,8 +189,10 @@ inline constexpr CallInfo kCalls[] = {
                CanInteractHostileTrueNetwork),
     BL_RPC_ROW(AIUltimate, HeardSoundNetwork, All, HeardSoundRPC, HeardSoundNetwork, arg::kInt),
 
-    // Hostages.
-    BL_RPC_PLAIN(Hostage, SetAValue),
+    // Hostages. The master draws the plain hostage's warning count and sends it, so that every
+    // client gives up at the same warning; it judges hits and sends the unauthorised-force
+    // count to the others as an absolute value.
+    BL_RPC_ROW(Hostage, SetAValueNetwork, All, SetAValueRPC, SetAValueNetwork, arg::kInt),
     BL_RPC_PLAIN(Hostage, Report),
     BL_RPC_PLAIN(Hostage, HostageInteraction),
     BL_RPC_PLAIN(Hostage, HostageSurrenderState),
@@ -197,6 +203,8 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_PLAIN(Hostage, CanInteractTrue),
     BL_RPC_ROW(Hostage, UpdateHealthNetwork, All, UpdateHealthRPC, UpdateHealthNetwork, arg::kFloat),
     BL_RPC_ROW(Hostage, TakeDamageNetwork, All, TakeDamageRPC, TakeDamageNetwork, arg::kFloat),
+    BL_RPC_ROW(Hostage, SyncUnAuthorizedCountNetwork, Others, SyncUnAuthorizedCountRPC,
+               SyncUnAuthorizedCountNetwork, arg::kInt),
 
     BL_RPC_PLAIN(HostageUltimate, HostageUltimateArrestState),
     BL_RPC_PLAIN(HostageUltimate, HostageUltimateSurrenderState),

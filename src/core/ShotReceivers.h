@@ -22,11 +22,17 @@ class AdvancedHostileShotReceiver {
   virtual void WarnCheck(SceneObject& player) = 0;
 };
 
-// An advanced hostage.
-class HostageShotReceiver {
+// Any hostage: the shot hurts both kinds.
+class HostageDamageReceiver {
  public:
-  virtual ~HostageShotReceiver() = default;
+  virtual ~HostageDamageReceiver() = default;
   virtual void TakeDamageRPC(float damage) = 0;
+};
+
+// An advanced hostage also hears the shout through the player's warning sensor; the plain one
+// hears it through its own trigger volume.
+class HostageShotReceiver : public HostageDamageReceiver {
+ public:
   virtual void WarnCheck() = 0;
 };
 

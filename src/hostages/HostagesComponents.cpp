@@ -1,5 +1,8 @@
 #include "hostages/HostagesComponents.h"
 
+#include "hostages/Hostage.h"
+#include "hostages/HostageInteraction.h"
+#include "hostages/HostageUltimate.h"
 #include "hostages/HostileInteraction.h"
 #include "hostages/Report.h"
 #include "platform/engine/ComponentType.h"
@@ -8,6 +11,9 @@ namespace bl {
 
 void RegisterHostagesComponents() {
   auto& r = ComponentRegistry::Global();
+  r.Register<Hostage>();
+  r.Register<HostageUltimate>();
+  r.Register<HostageInteraction>();
   r.Register<HostileInteraction>();
   r.Register<Report>();
 }

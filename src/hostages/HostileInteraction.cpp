@@ -4,8 +4,6 @@
 #include "core/PlainHostile.h"
 #include "core/RemoteCalls.h"
 #include "platform/engine/Log.h"
-#include "platform/net/NetworkService.h"
-#include "player/Player.h"
 
 namespace bl {
 
@@ -69,12 +67,7 @@ void HostileInteraction::ReportStep() {
 // cannot cuff, so the hostile stays as he is.
 void HostileInteraction::ArrestStep(int32_t viewId) {
   HostileSurrenderReportedTrueRPC();
-  SceneObject* o = net::NetworkService::ObjectOfView(world(), viewId);
-  Player* p = o ? o->GetComponent<Player>() : nullptr;
-  if (!p || p->reloading || p->holster) return;
-  p->arresting = true;
-  p->StartPlayerArrestAnimation();
-  Invoke("ArrestHostile", kArrestDelay);
+  if (StartCuffing(viewId)) Invoke("ArrestHostile", kArrestDelay);
 }
 
 void HostileInteraction::ArrestHostile() {

@@ -2,6 +2,7 @@
 
 #include "core/PlainHostile.h"
 #include "core/RemoteCalls.h"
+#include "hostages/Hostage.h"
 #include "platform/physics/BoxCollider.h"
 
 namespace bl {
@@ -19,10 +20,14 @@ void Report::Visit(FieldVisitor& v) {
   v("isUnauthorized", isUnauthorized);
 }
 
-// A plain hostile's report hangs on or below the hostile; one that was cuffed and lives is
-// reported as an arrest, not as a kill.
+// A plain hostile's or hostage's report hangs on or below the person; one that was cuffed and
+// lives is reported as an arrest, not as a kill.
 Report::Banner Report::CurrentBanner() const {
-  if (hostage) return {"Hostage Killed", "-150", false};
+  if (hostage) {
+    const auto* plain = gameObject().GetComponentInParent<Hostage>();
+    if (plain && !plain->Dead() && plain->currentState == HostageState::arrested) return {"Hostage Arrested", "+20", true};
+    return {"Hostage Killed", "-150", false};
+  }
   const auto* plain = gameObject().GetComponentInParent<PlainHostile>();
   if (plain && plain->Alive() && plain->CurrentState() == AiState::arrested) return {"HOSTILE ARRESTED", "+150", true};
   if (isUnauthorized) return {"Hostile Killed", "-150", false};

@@ -5,7 +5,9 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Log.h"
 #include "platform/net/NetworkView.h"
+#include "platform/net/NetworkService.h"
 #include "platform/ui/Label.h"
+#include "player/Player.h"
 
 namespace bl {
 
@@ -61,6 +63,15 @@ void ReportInteractable::PlayVoiceThenRadio(const std::string& voice) {
 void ReportInteractable::PlayRadio() {
   const std::string clip = RandomClip(radioClips);
   if (audioSource && !clip.empty()) audioSource->PlayOneShot(clip);
+}
+
+bool ReportInteractable::StartCuffing(int32_t viewId) {
+  SceneObject* o = net::NetworkService::ObjectOfView(world(), viewId);
+  Player* p = o ? o->GetComponent<Player>() : nullptr;
+  if (!p || p->reloading || p->holster) return false;
+  p->arresting = true;
+  p->StartPlayerArrestAnimation();
+  return true;
 }
 
 std::string ReportInteractable::RandomClip(const std::vector<std::string>& clips) {

@@ -3,6 +3,7 @@
 // manager's report labels, the voice line and the radio reply. All of it is local feedback on
 // the client of the player who used the interactable; what the other clients must know goes
 // through the subclass's remote calls on `netView`.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ class ReportInteractable : public Interactable {
   void ShowReportBanner(std::string_view text, std::string_view score, bool green);
   // Plays `voice` once, and the radio reply when a time equal to its length has passed.
   void PlayVoiceThenRadio(const std::string& voice);
+  // The player of `viewId` starts cuffing when the weapon is out and not reloading; true when
+  // it did. A player who cannot cuff leaves the person as they are.
+  bool StartCuffing(int32_t viewId);
   // A uniformly drawn entry, or an empty name for an empty list.
   std::string RandomClip(const std::vector<std::string>& clips);
 };

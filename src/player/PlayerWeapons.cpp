@@ -517,7 +517,7 @@ void Player::HitTable(const RaycastHit& hit, float damage, bool penetration) {
         if (auto* ai = dynamic_cast<AdvancedHostileShotReceiver*>(body->aIUltimate.get()))
           ai->TakeDamageRPC(damage * zone.advancedHostile, gameObject());
       } else if (body->hostage) {
-        if (auto* hostage = dynamic_cast<HostageShotReceiver*>(body->hAi.get()))
+        if (auto* hostage = dynamic_cast<HostageDamageReceiver*>(body->hAi.get()))
           hostage->TakeDamageRPC(damage * zone.hostage);
       }
     }

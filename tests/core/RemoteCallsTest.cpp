@@ -30,7 +30,7 @@ TEST(RemoteCalls, ClassesAndLookups) {
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 120u);
+  EXPECT_EQ(total, 122u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());
@@ -45,16 +45,17 @@ TEST(RemoteCalls, ClassesAndLookups) {
   EXPECT_EQ(Names([](const CallInfo& c) {
               return std::ranges::count(rpc::kCalls, c.call, &CallInfo::call) > 1;
             }),
-            (std::set<std::string>{"AI.CanInteractTrueNetwork", "AI.ReduceMoraleNetwork", "AI.TakeDamage",
-                                   "AIUltimate.ReduceMoraleNetwork", "AIUltimate.TakeDamage",
-                                   "Hostage.CanInteractTrueNetwork", "HostageUltimate.TakeDamage"}));
+            (std::set<std::string>{"AI.CanInteractTrueNetwork", "AI.ReduceMoraleNetwork", "AI.SyncUnAuthorizedCountNetwork",
+                                   "AI.TakeDamage", "AIUltimate.ReduceMoraleNetwork", "AIUltimate.TakeDamage",
+                                   "Hostage.CanInteractTrueNetwork", "Hostage.SyncUnAuthorizedCountNetwork",
+                                   "HostageUltimate.TakeDamage"}));
 }
 
 TEST(RemoteCalls, DeparturesFromThePattern) {
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Others; }),
             (std::set<std::string>{"AI.SyncArrestedCountNetwork", "AI.SyncHostileCountNetwork",
                                    "AI.SyncHostileKilledNetwork", "AI.SyncUnAuthorizedCountNetwork",
-                                   "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
+                                   "Hostage.SyncUnAuthorizedCountNetwork", "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
                                    "Player.SyncPlayerCountNetwork"}));
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Member; }),
             (std::set<std::string>{"PlayerSpawner.SpawnPlayerRPC"}));

@@ -35,12 +35,14 @@ class HostilesOnTheHub : public HouseRoom {
     return *o->GetComponent<AI>();
   }
   // Leaves only these suspects in the house, on every client, as the mission manager's own
-  // removal does, and makes the mission count them.
+  // removal does, and makes the mission count them. The advanced suspects go too.
   void Keep(std::initializer_list<int> spots) {
     for (int c = 1; c <= kClients; ++c) {
       GameManager* manager = GameManager::instance(world(c));
       for (int j = 0; j < static_cast<int>(manager->enemies.size()); ++j)
         if (std::find(spots.begin(), spots.end(), j) == spots.end()) manager->DeActivateHostileRPC(j);
+      for (int j = 0; j < static_cast<int>(manager->hostileHostage.size()); ++j) manager->DeActivateHostileHostageRPC(j);
+      world(c).Find("Patrollers")->SetActive(false);
       manager->noOfEnemies = static_cast<int32_t>(spots.size());
     }
     for (int spot : spots) ASSERT_TRUE(Hostile(1, spot).gameObject().activeInHierarchy()) << "spot " << spot;

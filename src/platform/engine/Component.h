@@ -5,6 +5,7 @@
 // the trigger hooks from the physics step, OnDestroy at the end of the frame it was destroyed.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,11 @@ class Component : public Tracked {
   void StopSequence(SequenceId id);
   void StopAllSequences();
   bool IsSequenceRunning(SequenceId id) const;
+
+  // Called once a scene or template build has set every field and reference of its objects,
+  // before anything wakes: the first rule the fields break, or empty. A rule broken fails the
+  // whole build with this message.
+  virtual std::string OnLoaded() { return {}; }
 
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}

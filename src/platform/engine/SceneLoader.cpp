@@ -109,6 +109,13 @@ class SceneLoader::Build {
     for (const Pending& p : pending_) Resolve(p);
   }
 
+  // The components' own rules, once everything they refer to is there.
+  void CheckLoaded() {
+    for (Component* c : made_)
+      if (std::string problem = c->OnLoaded(); !problem.empty())
+        Fail(c->gameObject().path(), fmt::format("component {}: {}", c->type().name(), problem));
+  }
+
   std::string file() const { return file_; }
 
  private:
@@ -186,6 +193,7 @@ class SceneLoader::Build {
       if (!t) Fail(o.path(), fmt::format("there is no component class \"{}\"", type));
       if (!t->CanCreate()) Fail(o.path(), fmt::format("the component class \"{}\" cannot be created from data", type));
       Component* component = o.AddComponent(*t);
+      made_.push_back(component);
       Fields(c, *component, base);
     }
   }
@@ -398,6 +406,7 @@ class SceneLoader::Build {
   World& world_;
   std::string file_;
   std::vector<Pending> pending_;
+  std::vector<Component*> made_;
 };
 
 std::optional<nlohmann::json> SceneLoader::ReadJson(const std::string& path, std::string& error) {
@@ -475,6 +484,7 @@ std::optional<std::vector<SceneObject*>> SceneLoader::BuildScene(const nlohmann:
         throw Failure{fmt::format("{}: \"{}\" is not a key of a scene.", file, key)};
     for (const auto& o : scene["objects"]) build.Object(o, nullptr, nullptr, 0);
     build.ResolveReferences();
+    build.CheckLoaded();
   } catch (const Failure& f) {
     error = f.message;
     for (SceneObject* r : build.roots) world_.DestroyImmediate(*r);
@@ -522,6 +532,7 @@ SceneObject* SceneLoader::BuildTemplate(std::string_view name, SceneObject* pare
     made = &build.Object(it->second.root, parent, nullptr, 0, true);
     build.roots = {made};
     build.ResolveReferences();
+    build.CheckLoaded();
   } catch (const Failure& f) {
     error = f.message;
     if (made) world_.DestroyImmediate(*made);

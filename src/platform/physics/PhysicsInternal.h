@@ -24,6 +24,10 @@ inline btTransform ToBt(glm::vec3 p, glm::quat r) { return btTransform(ToBt(r), 
 // What a Bullet collision object's user pointer is.
 enum ObjectTag : int { kTagCollider = 1, kTagBody = 2 };
 
+// A joint's user id while it is in the dynamics world; a joint whose body left is taken out
+// first and marked removed, so that its owner does not take it out again.
+enum JointState : int { kJointRemoved = 0, kJointLive = 1 };
+
 // Bullet collision groups: who the dynamics pairs with whom. Queries and triggers do their own
 // filtering, so triggers are in no pair at all and never push or get pushed.
 enum Group : int {

@@ -331,6 +331,12 @@ void PhysicsWorld::Add(Rigidbody& b) {
 
 void PhysicsWorld::Remove(Rigidbody& b) {
   if (b.physics_ != this) return;
+  // Joints go first: Bullet would step them against a body that is no more.
+  while (b.body_->getNumConstraintRefs() > 0) {
+    btTypedConstraint* joint = b.body_->getConstraintRef(0);
+    dynamics_->removeConstraint(joint);
+    joint->setUserConstraintId(kJointRemoved);
+  }
   b.RemoveFromWorld();
   std::vector<Collider*> children = std::move(b.children_);
   b.children_.clear();
@@ -344,6 +350,8 @@ void PhysicsWorld::Remove(Rigidbody& b) {
   b.Destroy();
   b.physics_ = nullptr;
 }
+
+int PhysicsWorld::jointCount() const { return dynamics_->getNumConstraints(); }
 
 void PhysicsWorld::Add(SightSensor& s) {
   if (s.physics_) return;

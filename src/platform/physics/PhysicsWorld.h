@@ -77,6 +77,9 @@ class PhysicsWorld : public WorldService {
   uint64_t subStepCount() const { return subSteps_; }
 
   void SyncTransforms();
+  // What the world simulates now, for budgets and tests.
+  int bodyCount() const { return static_cast<int>(bodies_.size()); }
+  int jointCount() const;
   const PhysicsQueryStats& queryStats() const { return queries_; }
 
   // The nearest hit within maxDistance of a collider on a layer in mask.
@@ -107,6 +110,7 @@ class PhysicsWorld : public WorldService {
  private:
   friend class CharacterController;
   friend class Collider;
+  friend class Ragdoll;
   friend class Rigidbody;
   friend class SightSensor;
 

@@ -64,6 +64,7 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class Ragdoll;
 
   void Create();
   void Destroy();
