@@ -14,6 +14,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/World.h"
+#include "support/PoseParts.h"
 
 namespace bl::test {
 namespace {
@@ -53,22 +54,11 @@ struct Hostile {
     auto& library = world.AddService<AnimationLibrary>(bl::GameDataDir());
     SceneObject& o = world.CreateObject("Hostile");
     // The body parts the clips pose (the template's are checked with the house's hostiles).
-    if (auto c = library.Get(controller))
-      for (const std::string& part : c->poseParts()) Part(o, part);
+    if (auto c = library.Get(controller)) AddPoseParts(world, o, *c);
     events = &o.AddComponent<HostileEvents>();
     anim = &o.AddComponent<Animator>();
     anim->controller = controller;
     world.Step();
-  }
-  void Part(SceneObject& root, std::string_view path) {
-    SceneObject* at = &root;
-    for (size_t from = 0; from <= path.size();) {
-      const size_t slash = std::min(path.find('/', from), path.size());
-      const std::string name(path.substr(from, slash - from));
-      Transform* child = at->transform().Find(name);
-      at = child ? &child->gameObject() : &world.CreateObject(name, at);
-      from = slash + 1;
-    }
   }
   void Seconds(float s) {
     for (int i = 0; i < static_cast<int>(s * 10.f + 0.5f); ++i) world.Step();

@@ -89,6 +89,21 @@ TEST_F(HouseHostiles, EveryControllerOfEveryHostileFindsThePartsItPoses) {
   }
 }
 
+// Every animator in the house (suspects, hostages, civilians, doors) plays its controller: none
+// is refused for a part its template lacks.
+TEST_F(HouseHostiles, EveryAnimatorInTheHouseFindsThePartsItsControllerPoses) {
+  int posed = 0;
+  for (const auto& o : world->objects()) {
+    auto* a = o->GetComponent<Animator>();
+    if (!a || a->controller.empty() || o->destroyed()) continue;
+    SCOPED_TRACE(o->path());
+    const AnimatorController* c = a->runtimeController();
+    ASSERT_TRUE(c) << a->controller << " is refused (the log names the part)";
+    posed += !c->poseParts().empty();
+  }
+  EXPECT_GT(posed, 7) << "the suspects and the hostages are posed";
+}
+
 TEST_F(HouseHostiles, EveryHostileIsWiredToItsOwnPartsAndSounds) {
   ASSERT_EQ(hostiles.size(), 7u);
   for (AI* ai : hostiles) {
