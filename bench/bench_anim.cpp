@@ -2,6 +2,7 @@
 // "speed", as the player's arms and the AI's legs will be, with footstep events on the way.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,20 @@ class Footsteps : public bl::Component {
   void Breathe() { ++breaths; }
   int steps = 0;
   int breaths = 0;
+};
+
+// What the hostile's walking and firing clips call.
+class HostileEvents : public bl::Component {
+  BL_COMPONENT(HostileEvents, bl::Component)
+ public:
+  static void DeclareMethods(bl::MethodRegistrar<HostileEvents>& m) {
+    m.AnimationEvent("AIPlayFootStepSound", &HostileEvents::Step);
+    m.AnimationEvent("Shoot", &HostileEvents::Shoot);
+  }
+  void Step() { ++steps; }
+  void Shoot() { ++shots; }
+  int steps = 0;
+  int shots = 0;
 };
 
 struct Crowd {
@@ -108,5 +123,58 @@ void BM_WorldFrameHundredAnimators(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(BM_WorldFrameHundredAnimators);
+
+// 100 hostiles on the shipped controller, whose clips pose eleven body parts each: walking with
+// the firing layer blended in half the time, so that every frame blends two layers and the
+// transitions crossfade now and then.
+void BM_AdvanceHundredPosedHostiles(benchmark::State& state) {
+  bl::World world;
+  auto& library = world.AddService<bl::AnimationLibrary>(bl::AnimationLibrary::DefaultDataFolder());
+  std::string error;
+  auto controller = library.Get("Hostile", &error);
+  if (!controller) return state.SkipWithError(error.c_str());
+  if (controller->poseParts().empty()) return state.SkipWithError("the hostile's controller poses nothing");
+  std::vector<bl::Animator*> hostiles;
+  std::vector<bl::SceneObject*> arms;
+  for (int i = 0; i < Crowd::kCount; ++i) {
+    bl::SceneObject& o = world.CreateObject("Hostile" + std::to_string(i));
+    for (const std::string& path : controller->poseParts()) {
+      bl::SceneObject* at = &o;
+      for (size_t from = 0; from <= path.size();) {
+        const size_t slash = std::min(path.find('/', from), path.size());
+        const std::string name = path.substr(from, slash - from);
+        bl::Transform* child = at->transform().Find(name);
+        at = child ? &child->gameObject() : &world.CreateObject(name, at);
+        from = slash + 1;
+      }
+    }
+    o.AddComponent<HostileEvents>();
+    bl::Transform* arm = o.transform().Find("Body/LeftArm");
+    arms.push_back(arm ? &arm->gameObject() : &o);
+    auto& a = o.AddComponent<bl::Animator>();
+    a.controller = "Hostile";
+    hostiles.push_back(&a);
+  }
+  world.Step();
+  const float dt = 1.f / 60.f;
+  int frame = 0;
+  const glm::quat rest = arms[0]->transform().localRotation();
+  for (auto _ : state) {
+    if (frame % 30 == 0)
+      for (int i = 0; i < Crowd::kCount; ++i) {
+        const bool walking = (i + frame / 30) % 3 != 0;
+        hostiles[i]->SetFloat("vInput", walking ? 1.f : 0.f);
+        hostiles[i]->SetLayerWeight(1, (i + frame / 60) % 2 ? 1.f : 0.f);
+        hostiles[i]->SetBool("shoot", (i + frame / 90) % 2 == 0);
+      }
+    for (bl::Animator* a : hostiles) a->Advance(dt);
+    ++frame;
+  }
+  // The arms must have moved, or the loop measured animators that pose nothing.
+  if (arms[0]->transform().localRotation() == rest) state.SkipWithError("no part was posed");
+  state.counters["ns_per_animator"] = benchmark::Counter(static_cast<double>(state.iterations()) * Crowd::kCount,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AdvanceHundredPosedHostiles);
 
 }  // namespace

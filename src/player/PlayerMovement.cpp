@@ -418,6 +418,8 @@ void Player::ThirdPersonParameters() {
   playerTpsAnim->SetBool("reload", reloading);
   playerTpsAnim->SetBool("kick", kicking);
   playerTpsAnim->SetBool("cuff", false);
+  // The body crouches with the capsule, on every copy (the stance is streamed).
+  playerTpsAnim->SetBool("crouch", isCrouching);
 }
 
 // ---- footsteps ----

@@ -14,6 +14,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/World.h"
+#include "support/PoseParts.h"
 
 namespace bl::test {
 namespace {
@@ -45,8 +46,9 @@ struct Person {
   CastEvents* events = nullptr;
   Animator* anim = nullptr;
   explicit Person(const char* controller) {
-    world.AddService<AnimationLibrary>(bl::GameDataDir());
+    auto& library = world.AddService<AnimationLibrary>(bl::GameDataDir());
     SceneObject& o = world.CreateObject("Person");
+    if (auto c = library.Get(controller)) AddPoseParts(world, o, *c);
     events = &o.AddComponent<CastEvents>();
     anim = &o.AddComponent<Animator>();
     anim->controller = controller;

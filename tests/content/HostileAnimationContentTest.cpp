@@ -14,6 +14,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/World.h"
+#include "support/PoseParts.h"
 
 namespace bl::test {
 namespace {
@@ -50,8 +51,10 @@ struct Hostile {
   HostileEvents* events = nullptr;
   Animator* anim = nullptr;
   explicit Hostile(const char* controller) {
-    world.AddService<AnimationLibrary>(bl::GameDataDir());
+    auto& library = world.AddService<AnimationLibrary>(bl::GameDataDir());
     SceneObject& o = world.CreateObject("Hostile");
+    // The body parts the clips pose (the template's are checked with the house's hostiles).
+    if (auto c = library.Get(controller)) AddPoseParts(world, o, *c);
     events = &o.AddComponent<HostileEvents>();
     anim = &o.AddComponent<Animator>();
     anim->controller = controller;

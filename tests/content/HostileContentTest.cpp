@@ -74,6 +74,37 @@ struct HouseHostiles : ::testing::Test {
   }
 };
 
+// Each controller a hostile plays (its own and those its cover spots swap in) finds every body
+// part it poses in the template, so none of them is refused.
+TEST_F(HouseHostiles, EveryControllerOfEveryHostileFindsThePartsItPoses) {
+  ASSERT_FALSE(hostiles.empty());
+  for (AI* ai : hostiles) {
+    SCOPED_TRACE(ai->gameObject().path());
+    ASSERT_TRUE(ai->anim);
+    for (const char* name : {"HostileCoverLean", "HostileCoverTurn", "Hostile"}) {
+      ASSERT_TRUE(ai->anim->SetController(name)) << name;
+      const AnimatorController* c = ai->anim->runtimeController();
+      ASSERT_TRUE(c) << name << " is refused: a part it poses is not in the template (the log names it)";
+      EXPECT_FALSE(c->poseParts().empty()) << name << " poses nothing";
+    }
+  }
+}
+
+// Every animator in the house (suspects, hostages, civilians, doors) plays its controller: none
+// is refused for a part its template lacks.
+TEST_F(HouseHostiles, EveryAnimatorInTheHouseFindsThePartsItsControllerPoses) {
+  int posed = 0;
+  for (const auto& o : world->objects()) {
+    auto* a = o->GetComponent<Animator>();
+    if (!a || a->controller.empty() || o->destroyed()) continue;
+    SCOPED_TRACE(o->path());
+    const AnimatorController* c = a->runtimeController();
+    ASSERT_TRUE(c) << a->controller << " is refused (the log names the part)";
+    posed += !c->poseParts().empty();
+  }
+  EXPECT_GT(posed, 7) << "the suspects and the hostages are posed";
+}
+
 TEST_F(HouseHostiles, EveryHostileIsWiredToItsOwnPartsAndSounds) {
   ASSERT_EQ(hostiles.size(), 7u);
   for (AI* ai : hostiles) {

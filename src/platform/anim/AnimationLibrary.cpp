@@ -51,6 +51,10 @@ void AnimationLibrary::Add(std::string name, std::shared_ptr<const AnimatorContr
   entries_[std::move(name)] = Entry{std::move(controller), {}};
 }
 
+void AnimationLibrary::ReportOnce(const std::string& message, const std::string& key) {
+  if (reported_.insert(key).second) log::Error("{}", message);
+}
+
 void AnimationLibrary::Forget(std::string_view name) {
   if (auto it = entries_.find(name); it != entries_.end()) entries_.erase(it);
 }

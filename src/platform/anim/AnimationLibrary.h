@@ -4,6 +4,7 @@
 // reported once (an error in the log) and remembered, so a hundred animators naming a broken
 // controller give one message, not a hundred.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class AnimationLibrary : public WorldService {
   std::shared_ptr<const AnimatorController> Get(std::string_view name, std::string* error = nullptr);
   // Makes a controller known under a name without a file (tools, tests); replaces any cached one.
   void Add(std::string name, std::shared_ptr<const AnimatorController> controller);
+  // Logs an error once per world for each `key` (a file and the bad value in it), however
+  // many objects come across it.
+  void ReportOnce(const std::string& message, const std::string& key);
   // Drops the cached result so that the next Get reads the file again (a designer edited it).
   void Forget(std::string_view name);
 
@@ -41,6 +45,7 @@ class AnimationLibrary : public WorldService {
   };
   std::string dataFolder_;
   std::map<std::string, Entry, std::less<>> entries_;
+  std::set<std::string, std::less<>> reported_;
 };
 
 }  // namespace bl

@@ -51,7 +51,47 @@ void Animator::EnsureBound() {
   Bind(controller.empty() ? nullptr : AnimationLibrary::Of(world()).Get(controller));
 }
 
+void Animator::RestoreParts() {
+  for (PosedPart& part : parts_)
+    if (SceneObject* o = part.object.get()) {
+      o->transform().SetLocalPosition(part.restPosition);
+      o->transform().SetLocalRotation(part.restRotation);
+    }
+  parts_.clear();
+}
+
+bool Animator::FindParts(const AnimatorController& next) {
+  const std::vector<std::string>& paths = next.poseParts();
+  parts_.reserve(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    Transform* t = gameObject().transform().Find(paths[i]);
+    if (t) {
+      PosedPart part;
+      part.object.Reset(&t->gameObject());
+      part.restPosition = part.position = t->localPosition();
+      part.restRotation = part.rotation = t->localRotation();
+      parts_.push_back(std::move(part));
+      continue;
+    }
+    // Name the first clip that poses it, so the designer knows where to look.
+    std::string_view clip;
+    for (const AnimatorLayer& l : next.layers())
+      for (const AnimatorState& s : l.states)
+        for (const PoseTrack& track : s.clip.poses)
+          if (clip.empty() && track.part == static_cast<int>(i)) clip = s.clip.name;
+    AnimationLibrary::Of(world()).ReportOnce(
+        fmt::format("{}: clip \"{}\" poses the part \"{}\", which is not a child of \"{}\"; the animator plays "
+                    "nothing.", next.file(), clip, paths[i], gameObject().path()),
+        fmt::format("{}|{}", next.file(), paths[i]));
+    parts_.clear();
+    return false;
+  }
+  return true;
+}
+
 void Animator::Bind(std::shared_ptr<const AnimatorController> next) {
+  RestoreParts();
+  if (next && !FindParts(*next)) next = nullptr;
   std::vector<ParameterValue> values;
   if (next) {
     values.reserve(next->parameters().size());

@@ -16,7 +16,10 @@
 // any-state transitions may cut in; the new state's own transitions wait for it to end.
 // Events fire on every layer, whatever its weight; the state faded out of fires none.
 // After the layers, a current clip with a path puts the object at the path's local position
-// for its clip time (a later layer's path wins).
+// for its clip time (a later layer's path wins), and the clips' poses set the local position
+// and rotation of the child parts they name: each layer blends its pose over the layers
+// below by its weight, and a crossfade blends from the pose of the state it left. Parts no
+// state poses at the moment go back to where the template put them.
 // A frame of no game time (time scale 0, speed 0) moves nothing: no time, events or
 // transitions; set triggers wait for time to move again.
 #include <cstdint>
@@ -27,6 +30,7 @@
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
 
 namespace bl {
 
@@ -111,6 +115,7 @@ class Animator : public Component {
     bool entered = true;   // nothing played yet: events and exit times at the entry time still count
     float weight = 1.f;
     int fadeFrom = -1;     // the state faded out of while a crossfade runs
+    double fadeFromTime = 0.0;  // where that state stopped: its pose holds there while it fades
     float fadeDuration = 0.f;
     float fadeElapsed = 0.f;
     uint32_t playEpoch = 0;  // bumped by Play, so that a step notices an event that called it
@@ -137,6 +142,26 @@ class Animator : public Component {
   bool FirstWarning(std::string_view kind, std::string_view name);
   std::string Describe() const;
 
+  // A child part some clip of the controller poses, found once when the controller is bound.
+  struct PosedPart {
+    Ref<SceneObject> object;
+    glm::vec3 restPosition{0.f};  // as the template left it
+    glm::quat restRotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 position{0.f};  // this frame's pose, built layer by layer
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 layerPosition{0.f};  // the pose of the layer being blended in
+    glm::quat layerRotation{1.f, 0.f, 0.f, 0.f};
+    uint8_t layerMarks = 0;  // which of the layer's two states pose it (kFromPose, kToPose)
+  };
+
+  // Finds the controller's posed parts below the object. False, with one error per world
+  // naming the file, the clip and the path, when a path names no child.
+  bool FindParts(const AnimatorController& next);
+  // Puts every posed part back where the template put it.
+  void RestoreParts();
+  // Sets the posed parts from the layers' current clips and crossfades.
+  void ApplyPoses();
+
   StepResult StepLayer(size_t layer, double deltaTime, const StepScope& scope);
   // Puts the object where the paths of the layers' current clips say; a later layer wins.
   void FollowPaths();
@@ -150,6 +175,7 @@ class Animator : public Component {
   bool bound_ = false;
   std::vector<ParameterValue> values_;
   std::vector<LayerPlayback> layers_;
+  std::vector<PosedPart> parts_;  // in the order of the controller's poseParts()
   uint32_t controllerEpoch_ = 0;
   struct Warned {
     std::string kind;

@@ -1,5 +1,7 @@
 #include "platform/anim/AnimatorController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +24,22 @@ glm::vec3 AnimationClip::PathPosition(double time) const {
     return a.position + (b.position - a.position) * f;
   }
   return path.back().position;
+}
+
+double AnimationClip::ClipTime(double stateTime) const {
+  return loop ? std::fmod(stateTime, length) : std::min(stateTime, length);
+}
+
+PoseKey PoseTrack::Sample(double time) const {
+  if (time <= keys.front().time) return keys.front();
+  for (size_t i = 1; i < keys.size(); ++i) {
+    const PoseKey& a = keys[i - 1];
+    const PoseKey& b = keys[i];
+    if (time > b.time) continue;
+    const float f = static_cast<float>((time - a.time) / (b.time - a.time));
+    return {time, a.position + (b.position - a.position) * f, glm::slerp(a.rotation, b.rotation, f)};
+  }
+  return keys.back();
 }
 
 std::string_view AnimatorParameterTypeName(AnimatorParameterType type) {
@@ -53,9 +71,13 @@ int AnimatorLayer::FindState(std::string_view stateName) const {
   return -1;
 }
 
-AnimatorController::AnimatorController(std::string name, std::vector<AnimatorParameter> parameters,
-                                       std::vector<AnimatorLayer> layers)
-    : name_(std::move(name)), parameters_(std::move(parameters)), layers_(std::move(layers)) {
+AnimatorController::AnimatorController(std::string name, std::string file, std::vector<AnimatorParameter> parameters,
+                                       std::vector<AnimatorLayer> layers, std::vector<std::string> poseParts)
+    : name_(std::move(name)),
+      file_(std::move(file)),
+      parameters_(std::move(parameters)),
+      layers_(std::move(layers)),
+      poseParts_(std::move(poseParts)) {
   for (size_t i = 0; i < parameters_.size(); ++i) parameterIndex_.emplace(parameters_[i].name, static_cast<int>(i));
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/engine/Value.h"
@@ -63,16 +64,38 @@ struct PathKey {
   glm::vec3 position{0.f};
 };
 
+// One key of a part's pose: its local position and rotation at `time`. A track keys the same
+// channels in every key; a channel it does not key is left to the layers below.
+struct PoseKey {
+  double time = 0.0;  // seconds within the clip
+  glm::vec3 position{0.f};
+  glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+};
+
+struct PoseTrack {
+  int part = -1;  // index in AnimatorController::poseParts()
+  bool hasPosition = false;
+  bool hasRotation = false;
+  std::vector<PoseKey> keys;  // at least one, rising times
+
+  // The pose at a clip time within [0, length]: linear (and spherical for the rotation)
+  // between keys, held before the first and after the last.
+  PoseKey Sample(double time) const;
+};
+
 struct AnimationClip {
   std::string name;
   double length = 1.0;  // seconds, > 0
   bool loop = false;
   std::vector<ClipEvent> events;  // sorted by time; equal times keep the file's order
   std::vector<PathKey> path;      // rising times; empty for a clip that moves nothing
+  std::vector<PoseTrack> poses;   // at most one track per part
 
   // The path's position at a clip time within [0, length]: linear between keys, held before
   // the first and after the last.
   glm::vec3 PathPosition(double time) const;
+  // Where a state's time (which keeps counting past the end) falls within the clip.
+  double ClipTime(double stateTime) const;
 };
 
 struct AnimatorState {
@@ -107,6 +130,10 @@ class AnimatorController {
   const std::string& name() const { return name_; }
   const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
   const std::vector<AnimatorLayer>& layers() const { return layers_; }
+  // The file it was read from, for messages.
+  const std::string& file() const { return file_; }
+  // Every child path any clip poses, each once, relative to the animated object.
+  const std::vector<std::string>& poseParts() const { return poseParts_; }
 
   // -1 for an unknown name.
   int FindParameter(std::string_view parameterName) const;
@@ -115,15 +142,18 @@ class AnimatorController {
  private:
   // Built by the loader only, so that every index in it is known to be valid.
   friend class AnimatorControllerLoader;
-  AnimatorController(std::string name, std::vector<AnimatorParameter> parameters, std::vector<AnimatorLayer> layers);
+  AnimatorController(std::string name, std::string file, std::vector<AnimatorParameter> parameters,
+                     std::vector<AnimatorLayer> layers, std::vector<std::string> poseParts);
 
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::string name_;
+  std::string file_;
   std::vector<AnimatorParameter> parameters_;
   std::vector<AnimatorLayer> layers_;
+  std::vector<std::string> poseParts_;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> parameterIndex_;
 };
 

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/MathUtil.h"
+
 namespace bl {
 namespace {
 
@@ -150,6 +152,7 @@ std::vector<AnimatorConditionMode> ModesFor(AnimatorParameterType type) {
 struct Parts {
   std::vector<AnimatorParameter> parameters;
   std::vector<AnimatorLayer> layers;
+  std::vector<std::string> poseParts;
 };
 
 class Builder {
@@ -167,7 +170,7 @@ class Builder {
           Fail(Join(At("layers", i), "name"),
                fmt::format("repeats the layer name \"{}\" of layers[{}]; layer names must be unique.", out[i].name, k));
     }
-    return {std::move(parameters_), std::move(out)};
+    return {std::move(parameters_), std::move(out), std::move(parts_)};
   }
 
  private:
@@ -275,7 +278,7 @@ class Builder {
   }
 
   AnimationClip Clip(const Json& j, const std::string& path) {
-    Fields f(j, path, "clip", {"name", "length", "loop", "events", "path"});
+    Fields f(j, path, "clip", {"name", "length", "loop", "events", "path", "poses"});
     AnimationClip c;
     c.name = f.Name("name");
     f.Need("length", "the clip's length in seconds, a number greater than 0");
@@ -295,35 +298,95 @@ class Builder {
              fmt::format("must come after the time of the key before it ({}), not {}.", c.path[i - 1].time,
                          c.path[i].time));
     }
+    const Json& poses = f.List("poses", "pose", false);
+    for (size_t i = 0; i < poses.size(); ++i) {
+      c.poses.push_back(Track(poses[i], At(f.Path("poses"), i), c.length));
+      for (size_t k = 0; k < i; ++k)
+        if (c.poses[k].part == c.poses[i].part)
+          Fail(Join(At(f.Path("poses"), i), "part"),
+               fmt::format("repeats the part \"{}\" of poses[{}]; a clip poses each part once.",
+                           parts_[c.poses[i].part], k));
+    }
     return c;
   }
 
   PathKey Key(const Json& j, const std::string& path, double length) {
     Fields f(j, path, "path key", {"time", "position"});
     PathKey k;
+    k.time = KeyTime(f, length);
+    f.Need("position", "a local position, three numbers");
+    k.position = Vector(f, "position", "a local position");
+    return k;
+  }
+
+  static double KeyTime(const Fields& f, double length) {
     f.Need("time", fmt::format("a time in seconds from 0 to the clip's length ({})", length));
-    k.time = *f.Number("time");
-    if (k.time < 0.0 || k.time > length)
+    double time = *f.Number("time");
+    if (time < 0.0 || time > length)
       Fail(f.Path("time"), fmt::format("must be a time in seconds from 0 to the clip's length ({}), not {}.", length,
                                        Describe(*f.Find("time"))));
-    const Json& p = f.Need("position", "a local position, three numbers");
+    return time;
+  }
+
+  // Three numbers a float can hold; `what` says what they are in the message.
+  static glm::vec3 Vector(const Fields& f, std::string_view key, std::string_view what) {
+    const Json& p = *f.Find(key);
     bool numbers = p.is_array() && p.size() == 3;
     for (size_t i = 0; numbers && i < 3; ++i)
       numbers = p[i].is_number() && std::isfinite(p[i].get<double>()) &&
                 std::abs(p[i].get<double>()) <= std::numeric_limits<float>::max();
-    if (!numbers) Fail(f.Path("position"), fmt::format("must be a local position, three numbers, not {}.", Describe(p)));
-    k.position = {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
-    return k;
+    if (!numbers) Fail(f.Path(key), fmt::format("must be {}, three numbers, not {}.", what, Describe(p)));
+    return {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+  }
+
+  // A child path below the animated object: names joined by '/', none empty.
+  int PartIndex(const Json& v, const std::string& path) {
+    const std::string expected = "a path of child objects below the animated object, such as \"Body/LeftArm\"";
+    if (!v.is_string()) Fail(path, fmt::format("must be {}, not {}.", expected, Describe(v)));
+    const std::string& part = v.get_ref<const std::string&>();
+    if (part.empty() || part.front() == '/' || part.back() == '/' || part.find("//") != std::string::npos)
+      Fail(path, fmt::format("must be {} (names joined by \"/\", none empty), not {}.", expected, Describe(v)));
+    auto it = std::find(parts_.begin(), parts_.end(), part);
+    if (it != parts_.end()) return static_cast<int>(it - parts_.begin());
+    parts_.push_back(part);
+    return static_cast<int>(parts_.size() - 1);
+  }
+
+  PoseTrack Track(const Json& j, const std::string& path, double length) {
+    Fields f(j, path, "pose", {"part", "keys"});
+    PoseTrack track;
+    track.part = PartIndex(f.Need("part", "the path of a child object below the animated object"), f.Path("part"));
+    const Json& keys = f.List("keys", "pose key", true);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      Fields k(keys[i], At(f.Path("keys"), i), "pose key", {"time", "position", "rotation"});
+      PoseKey key;
+      key.time = KeyTime(k, length);
+      const bool position = k.Has("position");
+      const bool rotation = k.Has("rotation");
+      if (position) key.position = Vector(k, "position", "a local position");
+      if (rotation) key.rotation = math::QuaternionFromEuler(Vector(k, "rotation", "a local rotation in Euler degrees"));
+      if (i == 0) {
+        if (!position && !rotation) Fail(k.path(), "needs a \"position\", a \"rotation\" or both.");
+        track.hasPosition = position;
+        track.hasRotation = rotation;
+      } else if (position != track.hasPosition || rotation != track.hasRotation) {
+        Fail(k.path(), fmt::format("must key what keys[0] keys ({}), so that the pose can move between them.",
+                                   track.hasPosition && track.hasRotation ? "\"position\" and \"rotation\""
+                                   : track.hasPosition                    ? "\"position\" only"
+                                                                          : "\"rotation\" only"));
+      } else if (key.time <= track.keys.back().time) {
+        Fail(k.Path("time"), fmt::format("must come after the time of the key before it ({}), not {}.",
+                                         track.keys.back().time, key.time));
+      }
+      track.keys.push_back(key);
+    }
+    return track;
   }
 
   ClipEvent Event(const Json& j, const std::string& path, double length) {
     Fields f(j, path, "clip event", {"time", "method", "int", "float", "string"});
     ClipEvent e;
-    f.Need("time", fmt::format("a time in seconds from 0 to the clip's length ({})", length));
-    e.time = *f.Number("time");
-    if (e.time < 0.0 || e.time > length)
-      Fail(f.Path("time"), fmt::format("must be a time in seconds from 0 to the clip's length ({}), not {}.", length,
-                                       Describe(*f.Find("time"))));
+    e.time = KeyTime(f, length);
     e.method = f.Name("method");
     const char* given = nullptr;
     for (const char* key : {"int", "float", "string"}) {
@@ -408,6 +471,7 @@ class Builder {
   }
 
   std::vector<AnimatorParameter> parameters_;
+  std::vector<std::string> parts_;  // the posed child paths, in the order first met
   const std::vector<std::string>* stateNames_ = nullptr;
   std::string layerName_;
 };
@@ -430,7 +494,8 @@ std::shared_ptr<const AnimatorController> AnimatorControllerLoader::Parse(std::s
     Parts parts = Builder().Build(doc);
     std::string name = std::filesystem::path(fileName).stem().string();
     return std::shared_ptr<const AnimatorController>(
-        new AnimatorController(std::move(name), std::move(parts.parameters), std::move(parts.layers)));
+        new AnimatorController(std::move(name), fileName, std::move(parts.parameters), std::move(parts.layers),
+                               std::move(parts.poseParts)));
   } catch (const BadValue& bad) {
     error = fmt::format("{}: {}", fileName, bad.message);
   } catch (const std::exception& e) {

@@ -54,15 +54,83 @@ void Animator::Advance(float deltaTime) {
   for (size_t i = 0; i < layers_.size(); ++i)
     if (StepLayer(i, dt, scope) == StepResult::Stop) return;
   FollowPaths();
+  ApplyPoses();
 }
 
 void Animator::FollowPaths() {
   for (size_t i = 0; i < layers_.size(); ++i) {
     const AnimationClip& clip = runtime_->layers()[i].states[layers_[i].state].clip;
     if (clip.path.empty()) continue;
-    const double t = layers_[i].time;
-    const double at = clip.loop ? std::fmod(t, clip.length) : std::min(t, clip.length);
-    gameObject().transform().SetLocalPosition(clip.PathPosition(at));
+    gameObject().transform().SetLocalPosition(clip.PathPosition(clip.ClipTime(layers_[i].time)));
+  }
+}
+
+namespace {
+constexpr uint8_t kFromPose = 1;
+constexpr uint8_t kToPose = 2;
+
+// Most blends are all or nothing (a layer at full weight, no crossfade running): those skip
+// the slerp, which is most of the cost of posing.
+glm::vec3 Blend(glm::vec3 a, glm::vec3 b, float t) { return t <= 0.f ? a : t >= 1.f ? b : glm::mix(a, b, t); }
+glm::quat Blend(glm::quat a, glm::quat b, float t) { return t <= 0.f ? a : t >= 1.f ? b : glm::slerp(a, b, t); }
+}  // namespace
+
+void Animator::ApplyPoses() {
+  if (parts_.empty()) return;
+  for (PosedPart& part : parts_) {
+    part.position = part.restPosition;
+    part.rotation = part.restRotation;
+  }
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    const LayerPlayback& p = layers_[i];
+    const float weight = i == 0 ? 1.f : p.weight;
+    if (!(weight > 0.f)) continue;
+    const AnimatorLayer& layer = runtime_->layers()[i];
+    const AnimationClip& clip = layer.states[p.state].clip;
+    const AnimationClip* from = p.fadeFrom >= 0 ? &layer.states[p.fadeFrom].clip : nullptr;
+    if (clip.poses.empty() && (!from || from->poses.empty())) continue;
+    // What a state does not key stays as the layers below have it, on either side of a fade.
+    if (from) {
+      const double at = from->ClipTime(p.fadeFromTime);
+      for (const PoseTrack& track : from->poses) {
+        PosedPart& part = parts_[track.part];
+        const PoseKey key = track.Sample(at);
+        part.layerPosition = track.hasPosition ? key.position : part.position;
+        part.layerRotation = track.hasRotation ? key.rotation : part.rotation;
+        part.layerMarks = kFromPose;
+      }
+    }
+    const float fade = from ? std::clamp(p.fadeElapsed / p.fadeDuration, 0.f, 1.f) : 1.f;
+    const double at = clip.ClipTime(p.time);
+    for (const PoseTrack& track : clip.poses) {
+      PosedPart& part = parts_[track.part];
+      const PoseKey key = track.Sample(at);
+      const bool faded = part.layerMarks & kFromPose;
+      const glm::vec3 fromPosition = faded ? part.layerPosition : part.position;
+      const glm::quat fromRotation = faded ? part.layerRotation : part.rotation;
+      part.layerPosition = Blend(fromPosition, track.hasPosition ? key.position : part.position, fade);
+      part.layerRotation = Blend(fromRotation, track.hasRotation ? key.rotation : part.rotation, fade);
+      part.layerMarks |= kToPose;
+    }
+    for (PosedPart& part : parts_) {
+      if (!part.layerMarks) continue;
+      if (!(part.layerMarks & kToPose)) {  // posed only by the state faded out of
+        part.layerPosition = Blend(part.layerPosition, part.position, fade);
+        part.layerRotation = Blend(part.layerRotation, part.rotation, fade);
+      }
+      part.position = Blend(part.position, part.layerPosition, weight);
+      part.rotation = Blend(part.rotation, part.layerRotation, weight);
+      part.layerMarks = 0;
+    }
+  }
+  Transform& self = gameObject().transform();
+  for (const PosedPart& part : parts_) {
+    SceneObject* o = part.object.get();
+    // A part taken off the body (a dropped gun) is no longer ours to pose.
+    if (!o || !o->transform().IsChildOf(self)) continue;
+    Transform& t = o->transform();
+    if (t.localPosition() != part.position) t.SetLocalPosition(part.position);
+    if (t.localRotation() != part.rotation) t.SetLocalRotation(part.rotation);
   }
 }
 
@@ -177,6 +245,7 @@ void Animator::Take(size_t index, const AnimatorTransition& t) {
     log::Debug("{} layer \"{}\": {} -> {}", Describe(), layer.name, layer.states[p.state].name,
                layer.states[t.target].name);
   p.fadeFrom = t.duration > 0.f ? p.state : -1;
+  p.fadeFromTime = p.time;
   p.fadeDuration = t.duration;
   p.fadeElapsed = 0.f;
   p.state = t.target;

@@ -118,7 +118,11 @@ TEST(MeshContent, TheCharacterStandsOnTheFloorItsCapsuleStandsOn) {
       bottom = component["fields"]["center"][1].get<float>() - component["fields"]["height"].get<float>() / 2.f;
   const float eyes = Position(*Child(player, "ViewRoot")).y;
   MeshLibrary library(MeshFolder());
-  EXPECT_NEAR(library.Get("swat_body").boundsMin.y, bottom, 0.005f);
+  // The boots are on the shins, which hang from the knees below the hips.
+  const json* leg = Child(*Child(*Child(player, "Body"), "Rig"), "LeftLeg");
+  ASSERT_TRUE(leg);
+  const float sole = Position(*leg).y + Position(*Child(*leg, "Shin")).y + library.Get("swat_shin").boundsMin.y;
+  EXPECT_NEAR(sole, bottom, 0.005f);
   EXPECT_NEAR(library.Get("fp_legs").boundsMin.y, bottom, 0.005f);
   const MeshModel& head = library.Get("swat_head");  // hung at eye height
   EXPECT_GT(eyes + head.boundsMax.y - bottom, 1.75f) << "a character is about 1.8 m tall";

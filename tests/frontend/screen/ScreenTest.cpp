@@ -9,12 +9,15 @@
 #include <SDL2/SDL.h>
 #include <stb/stb_image.h>
 
+#include "ai/AI.h"
 #include "app/ClientSession.h"
 #include "app/WindowRunner.h"
 #include "frontend/draw/SurfaceColors.h"
 #include "platform/engine/GameDataDir.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/input/Input.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/TempDir.h"
@@ -284,6 +287,61 @@ TEST_F(Screen, EscapeInTheLevelFreesTheCursorAndOpensThePausePanel) {
   Run("click Player/PlayerUI/Pause/Panel/Resume");
   EXPECT_FALSE(panel->activeInHierarchy());
   EXPECT_EQ(world().time().timeScale, 1.f);
+}
+
+// The living room's suspect, taken out of his state machine and stood on the front lawn facing
+// a camera of the test's own 3.5 m away, so that only his animator poses him.
+struct PosedHostile {
+  SceneObject* hostile = nullptr;
+  Camera* camera = nullptr;
+  Animator* animator = nullptr;
+};
+
+PosedHostile StandOnTheLawn(World& world) {
+  PosedHostile out;
+  out.hostile = world.Find("Hostiles/HostileSpot5/Hostile");
+  if (!out.hostile) return out;
+  out.hostile->GetComponent<AI>()->SetEnabled(false);
+  out.hostile->GetComponent<NavMeshAgent>()->SetEnabled(false);
+  out.hostile->transform().SetPosition({6.05f, 0.f, -8.5f});
+  out.hostile->transform().SetEulerAngles({0.f, 180.f, 0.f});
+  out.animator = out.hostile->GetComponent<Animator>();
+  SceneObject& eye = world.CreateObject("TestEye");
+  eye.transform().SetPosition({6.05f, 1.1f, -12.f});
+  out.camera = &eye.AddComponent<Camera>();
+  out.camera->depth = 100.f;
+  return out;
+}
+
+// The share of pixels in the hostile's red hoodie or his skin, as opposed to the plaster wall behind him.
+float HoodieShare(const Picture& p, Region r) {
+  int red = 0, n = 0;
+  p.Each(r, [&](glm::vec3 c) { red += Redness(c) > 0.15f, ++n; });
+  return n ? static_cast<float>(red) / static_cast<float>(n) : 0.f;
+}
+
+TEST_F(Screen, ASurrenderedHostileHoldsHisHandsAboveHisHead) {
+  Start("SUBURBAN HOUSE");
+  const PosedHostile h = StandOnTheLawn(world());
+  ASSERT_NE(h.hostile, nullptr);
+  ASSERT_NE(h.animator, nullptr);
+  SceneObject* headObject = world().Find("Hostiles/HostileSpot5/Hostile/Body/Head");
+  ASSERT_NE(headObject, nullptr);
+  const Transform* head = &headObject->transform();
+  // A band 0.15 to 0.4 m above the top of his head, a shoulder's width either side.
+  auto aboveTheHead = [&] {
+    const glm::vec3 top = head->position() + glm::vec3(0.f, 0.12f, 0.f);
+    const glm::vec3 a = h.camera->WorldToViewportPoint(top + glm::vec3(-0.35f, 0.4f, 0.f));
+    const glm::vec3 b = h.camera->WorldToViewportPoint(top + glm::vec3(0.35f, 0.15f, 0.f));
+    return Region{std::min(a.x, b.x), 1.f - a.y, std::max(a.x, b.x), 1.f - b.y};
+  };
+  Run("wait 1");
+  const float standing = HoodieShare(Shot(), aboveTheHead());
+  h.animator->SetBool("surrender", true);
+  Run("wait 2");
+  const float surrendered = HoodieShare(Shot(), aboveTheHead());
+  EXPECT_LT(standing, 0.02f) << "something red is above the head of a hostile who stands with his rifle";
+  EXPECT_GT(surrendered, 0.06f) << "no hands or sleeves above the head of a hostile who gave up";
 }
 
 // Without a display the game says so in one line and runs its console as headless.

@@ -42,7 +42,8 @@ const char* const kValid = R"({
           ]
         },
         {"name": "walk", "clip": {"name": "Walk", "length": 1.0,
-                                  "path": [{"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [2, 0, 1]}]},
+                                  "path": [{"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [2, 0, 1]}],
+                                  "poses": [{"part": "Body/Arm", "keys": [{"time": 0, "position": [0, 1, 0]}]}]},
          "speed": 0.5,
          "transitions": [{"to": "idle", "exitTime": 1}]}
       ],
@@ -55,7 +56,10 @@ const char* const kValid = R"({
       "weight": 0.5,
       "defaultState": "aim",
       "states": [
-        {"name": "hold", "clip": {"name": "Hold", "length": 1}},
+        {"name": "hold", "clip": {"name": "Hold", "length": 1, "poses": [
+          {"part": "Gun", "keys": [{"time": 0.5, "position": [0, 1, 0], "rotation": [0, 90, 0]}]},
+          {"part": "Body/Arm", "keys": [{"time": 0, "rotation": [90, 0, 0]}, {"time": 1, "rotation": [0, 0, 0]}]}
+        ]}},
         {"name": "aim", "clip": {"name": "Aim", "length": 1,
                                  "events": [{"time": 0, "method": "Say", "string": "hi"},
                                             {"time": 1, "method": "Gain", "float": 0.5}]},
@@ -113,6 +117,18 @@ TEST(ControllerLoader, ReadsEveryPartOfAController) {
   EXPECT_EQ(std::get<std::string>(*upper.states[1].clip.events[0].argument), "hi");
   EXPECT_FLOAT_EQ(std::get<float>(*upper.states[1].clip.events[1].argument), 0.5f);
   EXPECT_EQ(c->FindLayer("upper"), 1);
+
+  // Each posed part is listed once, in the order first met; tracks point into that list.
+  EXPECT_EQ(c->poseParts(), (std::vector<std::string>{"Body/Arm", "Gun"}));
+  const std::vector<PoseTrack>& hold = upper.states[0].clip.poses;
+  ASSERT_EQ(hold.size(), 2u);
+  EXPECT_EQ(hold[0].part, 1);
+  EXPECT_TRUE(hold[0].hasPosition && hold[0].hasRotation);
+  EXPECT_EQ(hold[1].part, 0);
+  EXPECT_FALSE(hold[1].hasPosition);
+  ASSERT_EQ(hold[1].keys.size(), 2u);
+  EXPECT_NEAR(glm::degrees(glm::angle(hold[1].keys[0].rotation)), 90.f, 1e-3f);
+  EXPECT_TRUE(base.states[1].clip.poses[0].hasPosition && !base.states[1].clip.poses[0].hasRotation);
 }
 
 struct BadCase {
@@ -124,6 +140,7 @@ struct BadCase {
 
 json& Base(json& c) { return c["layers"][0]; }
 json& Idle(json& c) { return Base(c)["states"][0]; }
+json& Hold(json& c) { return c["layers"][1]["states"][0]["clip"]; }
 
 const BadCase kBadCases[] = {
     {"top level not an object", [](json& c) { c = json::array(); }, "the file", "must be an object (a controller), not a list."},
@@ -193,6 +210,28 @@ const BadCase kBadCases[] = {
      "layers[0].states[1].clip.path[0].position", "must be a local position, three numbers, not a list."},
     {"path key without a position", [](json& c) { Base(c)["states"][1]["clip"]["path"][0].erase("position"); },
      "layers[0].states[1].clip.path[0].position", "is missing; it must be a local position, three numbers."},
+    {"pose part with an empty name", [](json& c) { Hold(c)["poses"][1]["part"] = "Body//Arm"; },
+     "layers[1].states[0].clip.poses[1].part", "(names joined by \"/\", none empty), not \"Body//Arm\"."},
+    {"pose part not text", [](json& c) { Hold(c)["poses"][0]["part"] = 3; }, "layers[1].states[0].clip.poses[0].part",
+     "must be a path of child objects below the animated object, such as \"Body/LeftArm\", not 3."},
+    {"pose part repeated in a clip", [](json& c) { Hold(c)["poses"][0]["part"] = "Body/Arm"; },
+     "layers[1].states[0].clip.poses[1].part", "repeats the part \"Body/Arm\" of poses[0]; a clip poses each part once."},
+    {"pose without keys", [](json& c) { Hold(c)["poses"][0]["keys"] = json::array(); },
+     "layers[1].states[0].clip.poses[0].keys", "must list at least one pose key."},
+    {"pose key that keys nothing", [](json& c) { Hold(c)["poses"][1]["keys"][0].erase("rotation"); },
+     "layers[1].states[0].clip.poses[1].keys[0]", "needs a \"position\", a \"rotation\" or both."},
+    {"pose keys that key different things", [](json& c) { Hold(c)["poses"][1]["keys"][1]["position"] = {0, 0, 0}; },
+     "layers[1].states[0].clip.poses[1].keys[1]", "must key what keys[0] keys (\"rotation\" only)"},
+    {"pose keys out of order", [](json& c) { Hold(c)["poses"][1]["keys"][1]["time"] = 0; },
+     "layers[1].states[0].clip.poses[1].keys[1].time", "must come after the time of the key before it (0), not 0."},
+    {"pose rotation of two numbers", [](json& c) { Hold(c)["poses"][1]["keys"][0]["rotation"] = {90, 0}; },
+     "layers[1].states[0].clip.poses[1].keys[0].rotation",
+     "must be a local rotation in Euler degrees, three numbers, not a list."},
+    {"pose key after the clip's end", [](json& c) { Hold(c)["poses"][0]["keys"][0]["time"] = 2; },
+     "layers[1].states[0].clip.poses[0].keys[0].time", "from 0 to the clip's length (1), not 2."},
+    {"misspelt pose key field", [](json& c) { Hold(c)["poses"][0]["keys"][0]["rotaton"] = {0, 0, 0}; },
+     "layers[1].states[0].clip.poses[0].keys[0].rotaton",
+     "is not a field of a pose key; its fields are \"time\", \"position\", \"rotation\"."},
     {"unknown target state", [](json& c) { Idle(c)["transitions"][1]["to"] = "wlak"; },
      "layers[0].states[0].transitions[1].to", "names \"wlak\", which is not a state of layer \"Base\""},
     {"target in another layer", [](json& c) { Idle(c)["transitions"][0]["to"] = "aim"; },
