@@ -36,6 +36,9 @@ void Wire::CutWireNetwork() {
   if (audioSource && !cutAudioClip.empty()) audioSource->PlayOneShot(cutAudioClip);
   if (meshRenderer) meshRenderer->SetEnabled(false);
   if (capsuleCollider) capsuleCollider->SetEnabled(false);
+  // Nothing is left to cut: the interaction ray no longer stops at it.
+  for (Collider* c : gameObject().GetComponents<Collider>())
+    if (c != capsuleCollider.get()) c->SetEnabled(false);
 }
 
 void Wire::OnTriggerEnter(Collider& other) {

@@ -124,12 +124,18 @@ TEST(Wire, OnlyPlayersAndDoorLeavesTripIt) {
 TEST(Wire, ACutWireHidesItselfAndNeverTripsAgain) {
   PropRig rig;
   Wire& wire = MakeWire(rig, PropRig::kPlayerMask);
+  BoxCollider* handle = nullptr;
+  {
+    World::AwakeGuard guard(*rig.world);
+    handle = &wire.gameObject().AddComponent<BoxCollider>();  // what the interaction ray finds
+  }
   Player& walker = rig.AddPlayer(kAway);
   rig.Step();
   wire.BaseInteract(901);
   rig.Step();
   EXPECT_EQ(rig.Sounds("WireCut"), 1);
   EXPECT_FALSE(wire.meshRenderer->enabled());
+  EXPECT_FALSE(handle->enabled()) << "a cut wire still stops the interaction ray";
   EXPECT_FALSE(wire.canInteract);
   rig.MoveTo(walker.gameObject(), kWireAt);
   rig.Step();
