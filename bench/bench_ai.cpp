@@ -1,13 +1,17 @@
 // The plain hostile's own share of a frame: its per-frame step in each state it fights in,
 // outside the exposure test (which runs only on shouts and gunshots), and the exposure test
-// itself with five players in reach.
+// itself with five players in reach. Then the advanced hostile's per-frame step: patrolling,
+// firing its bursts, and counting down over its hostage.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 #include "ai/AI.h"
+#include "ai/AIGun.h"
+#include "ai/AIUltimate.h"
 #include "ai/CheckPoints.h"
+#include "core/HeldHostage.h"
 #include "app/ClientWorld.h"
 #include "core/GameManager.h"
 #include "core/Tags.h"
@@ -147,5 +151,95 @@ void IsTargetedFivePlayers(benchmark::State& state) {
   state.counters["exposed"] = exposed ? 1 : 0;
 }
 BENCHMARK(IsTargetedFivePlayers)->Arg(0)->Arg(4)->Arg(5);
+
+// ---- the advanced hostile ----
+
+class SteppedUltimate : public AIUltimate {
+ public:
+  void Step() { Update(); }
+};
+
+// A held hostage that stays alive.
+class BenchHostage : public Component, public HeldHostage {
+  BL_COMPONENT(BenchHostage, Component)
+ public:
+  bool IsDead() const override { return false; }
+};
+
+std::shared_ptr<const AnimatorController> UltimateController() {
+  static const auto c = [] {
+    std::string error;
+    return AnimatorController::Parse(R"({"parameters": [
+        {"name": "patrol", "type": "float"}, {"name": "held", "type": "trigger"},
+        {"name": "hold", "type": "bool"}, {"name": "jog", "type": "bool"},
+        {"name": "alert", "type": "trigger"}, {"name": "shoot", "type": "trigger"},
+        {"name": "reload", "type": "trigger"}, {"name": "surrender", "type": "trigger"},
+        {"name": "arrested", "type": "trigger"}, {"name": "flashed", "type": "bool"}],
+      "layers": [{"name": "Base", "defaultState": "idle",
+                  "states": [{"name": "idle", "clip": {"name": "Idle", "length": 1.0, "loop": true}}]}]})",
+                                     "BenchUltimate.json", error);
+  }();
+  return c;
+}
+
+// The scene of the plain hostile's cases (floor, mesh, players 6 m behind it) with an advanced
+// hostile beside, a magazine that never runs dry and a patrol of four waypoints.
+struct UltimateScene {
+  UltimateScene(AIUltimateState start, int players) : base(players) {
+    World& w = *base.world;
+    World::AwakeGuard guard(w);
+    SceneObject& o = w.CreateObject("Ultimate");
+    o.AddComponent<net::NetworkView>().SetViewId(700);
+    auto& anim = o.AddComponent<Animator>();
+    auto& sensor = o.AddComponent<SightSensor>();
+    sensor.targetMask = static_cast<int32_t>(Layers::MaskOf(w.layers().NameToLayer("Player")));
+    sensor.radius = 20.f;
+    auto& agent = o.AddComponent<NavMeshAgent>();
+    SceneObject& muzzle = w.CreateObject("Muzzle", &o);
+    muzzle.transform().SetLocalPosition({0.f, 1.5f, 0.5f});
+    SceneObject& gunObject = w.CreateObject("Gun", &o);
+    auto& gun = gunObject.AddComponent<AIGun>();
+    gun.bulletPoint = &muzzle;
+    gun.magazineSize = gun.noOfBullets = 1 << 30;
+    gun.spreadX = gun.spreadY = 0.3f;
+    hostile = &o.AddComponent<SteppedUltimate>();
+    hostile->anim = &anim;
+    hostile->sensor = &sensor;
+    hostile->agent = &agent;
+    hostile->bulletPoint = &muzzle;
+    hostile->allGuns = {&gunObject};
+    hostile->shootableMask = -1;
+    hostile->aIUltimateState = hostile->currentAiUltimateState = start;
+    if (start == AIUltimateState::holdingHostage) {
+      hostile->holdingHostage = true;
+      hostile->hostageUltimate = &w.CreateObject("Hostage").AddComponent<BenchHostage>();
+    }
+    hostile->patrol = true;
+    for (glm::vec3 at : {glm::vec3(8.f, 0.f, 8.f), glm::vec3(-8.f, 0.f, 8.f), glm::vec3(-8.f, 0.f, -8.f),
+                         glm::vec3(8.f, 0.f, -8.f)}) {
+      SceneObject& point = w.CreateObject("WayPoint");
+      point.transform().SetPosition(at);
+      hostile->wayPoints.emplace_back(&point);
+    }
+    anim.SetController(UltimateController());
+  }
+  Scene base;
+  SteppedUltimate* hostile = nullptr;
+};
+
+void UltimateUpdate(benchmark::State& state, AIUltimateState s, bool seen) {
+  UltimateScene scene(s, seen ? 1 : 0);
+  SteppedUltimate& ai = *scene.hostile;
+  scene.base.world->Step();
+  scene.base.world->Step();
+  // The countdown must not run out while it is measured.
+  ai.waitChance = 1 << 30;
+  for (auto _ : state) ai.Step();
+  state.counters["state"] = static_cast<double>(static_cast<int>(ai.aIUltimateState));
+}
+
+BENCHMARK_CAPTURE(UltimateUpdate, Patrolling, AIUltimateState::idle, false);
+BENCHMARK_CAPTURE(UltimateUpdate, FiringBursts, AIUltimateState::shoot, true);
+BENCHMARK_CAPTURE(UltimateUpdate, CountingDownOverItsHostage, AIUltimateState::holdingHostage, true);
 
 }  // namespace

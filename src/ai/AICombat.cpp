@@ -212,6 +212,9 @@ void AI::ReloadCompletedTrue() { ReloadCompletedTrueRPC(); }
 void AI::ReloadCompletedTrueRPC() { rpc::Send<BL_CALL(AI, ReloadCompletedTrueNetwork)>(view()); }
 
 void AI::ReloadCompletedTrueNetwork() {
+  // Every client that plays the clip sends its end; one from a slower client that arrives after
+  // the hostile left the reload would end its next reload at once.
+  if (aiState != AiState::reload) return;
   reloadCompleted = true;
   noOfBullets = currentBullets;
 }

@@ -44,6 +44,8 @@ constexpr float kReloadTime = 3.25f;
 constexpr float kTurnTime = 0.635f;
 constexpr float kFlashTime = 15.f;
 constexpr float kWayPointReach = 2.f;
+// Goals nearer than this to the agent's are the same goal (the mesh moves a goal a little).
+constexpr float kSameGoal = 0.1f;
 }  // namespace
 
 void AIUltimate::DeclareMethods(MethodRegistrar<AIUltimate>& m) {
@@ -235,6 +237,11 @@ void AIUltimate::StopAgent() {
   if (agent) agent->isStopped = true;
 }
 
+void AIUltimate::HeadFor(glm::vec3 goal) {
+  // Already heading there: a new plan every frame would only cost.
+  if (agent && !(agent->hasPath() && glm::distance(agent->destination(), goal) < kSameGoal)) agent->SetDestination(goal);
+}
+
 void AIUltimate::IdleHandler() {
   if (SceneObject* seen = NearestSeen()) {
     // The cone is three-dimensional: a player far above or below lies outside it.
@@ -248,10 +255,8 @@ void AIUltimate::IdleHandler() {
     return;
   }
   if (heardEnemy && enemyByHear) {
-    if (agent) {
-      agent->isStopped = false;
-      agent->SetDestination(enemyByHear->transform().position());
-    }
+    if (agent) agent->isStopped = false;
+    HeadFor(enemyByHear->transform().position());
     if (anim) anim->SetBool("jog", true);
     return;
   }
@@ -259,9 +264,7 @@ void AIUltimate::IdleHandler() {
   wayPointIndex = std::clamp(wayPointIndex, 0, static_cast<int32_t>(wayPoints.size()) - 1);
   const SceneObject* point = wayPoints[static_cast<size_t>(wayPointIndex)].get();
   if (point && glm::distance(transform().position(), point->transform().position()) > kWayPointReach) {
-    // Already heading there: a new plan every frame would only cost.
-    if (agent && !(agent->hasPath() && glm::distance(agent->destination(), point->transform().position()) < 0.01f))
-      agent->SetDestination(point->transform().position());
+    HeadFor(point->transform().position());
     return;
   }
   wayPointIndex = (wayPointIndex + 1) % static_cast<int32_t>(wayPoints.size());

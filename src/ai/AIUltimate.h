@@ -226,6 +226,7 @@ class AIUltimate : public Component,
   void DoorCheck();
   void LookAtTarget(glm::vec3 position, float rate);
   void StopAgent();
+  void HeadFor(glm::vec3 goal);
   // Every state call goes through here: an outcome (surrender, arrest) stays final on every
   // client, and a state this copy already holds is not sent again.
   void SetState(AIUltimateState next, const char* call);

@@ -17,6 +17,7 @@
 #include "platform/net/NetworkService.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SightSensor.h"
 #include "player/Player.h"
@@ -272,8 +273,11 @@ void AIUltimate::Die() {
     }
   }
   if (ragdoll) {
+    // Off the hostile first, or it would go with it.
     ragdoll->transform().SetParent(parent, true);
     ragdoll->SetActive(true);
+    // The double falls on with the speed the hostile walked at.
+    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate(agent ? agent->velocity() : glm::vec3(0.f));
   }
   Trace("death");
   world().Destroy(gameObject());

@@ -77,6 +77,7 @@ void WindowRunner::AfterStep() {
         if (auto* c = dynamic_cast<Camera*>(component.get()); c && !c->destroyed()) c->aspect = aspect;
 
   if (sound_) sound_->Update(world);
+  renderer_.SetTouchControlsShown(events_.touchSeen() || SDL_GetNumTouchDevices() > 0);
   renderer_.Draw(world, space.pixels, space.scale, events_.pointer().focus());
   if (screenshotFile_) {
     const std::vector<uint8_t> rgba = renderer_.ReadPixels(space.pixels);

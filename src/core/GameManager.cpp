@@ -20,6 +20,8 @@ void GameManager::DeclareMethods(MethodRegistrar<GameManager>& m) {
   m.RemoteCall("VoteIncreaseNetwork", &GameManager::VoteIncreaseNetwork);
   m.RemoteCall("DeActivateHostileRPC", &GameManager::DeActivateHostileRPC);
   m.RemoteCall("DeActivateHostileHostageRPC", &GameManager::DeActivateHostileHostageRPC);
+  m.RemoteCall("PlaceBombNetwork", &GameManager::PlaceBombNetwork);
+  m.RemoteCall("ArmTrapNetwork", &GameManager::ArmTrapNetwork);
   m.Button("SpectatePlayer", &GameManager::SpectatePlayer);
   m.Button("ChangePixelError", &GameManager::ChangePixelError);
   m.Button("ChangeDetailDensity", &GameManager::ChangeDetailDensity);
@@ -99,19 +101,9 @@ void GameManager::Awake() {
   if (startUpInventory) noOfCharges = startUpInventory->noOfCharges;
   SettingsStore* settings = store();
   if (settings && ReadInt(*settings, settings::kPp) == 1 && postEffects) postEffects->SetActive(true);
-  // The bomb spot and the armed traps are each client's own draw.
-  if (bombMode && c4 && !bombTransforms.empty()) {
-    int r = w.random().Range(0, static_cast<int>(bombTransforms.size()));
-    if (SceneObject* spot = bombTransforms[static_cast<size_t>(r)].get())
-      c4->transform().SetPosition(spot->transform().position());
-  }
-  if (hasTraps) {
-    for (int32_t n = 0; n < noOfTraps && !traps.empty(); ++n) {
-      int r = w.random().Range(0, static_cast<int>(traps.size()));
-      if (SceneObject* trap = traps[static_cast<size_t>(r)].get()) trap->SetActive(true);
-      traps.erase(traps.begin() + r);
-    }
-  }
+  // The master draws the bomb spot and the armed traps and tells everybody, so that the whole
+  // team meets the same wires and defuses the same bomb.
+  if (auto* s = service(); !s || !s->InRoom() || s->IsMasterClient()) DrawBombAndTraps();
   if (terrain && settings) {
     terrain->heightmapPixelError = ReadFloat(*settings, settings::kPError);
     terrain->detailObjectDensity = ReadFloat(*settings, settings::kDDensity);
@@ -124,6 +116,44 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() { subscription_.Reset(); }
+
+void GameManager::DrawBombAndTraps() {
+  // Outside a room (or without a view) there is nobody to tell: this client's draw is the level's.
+  net::NetworkService* s = service();
+  const bool tell = gameObject().GetComponent<net::NetworkView>() && s && s->InRoom();
+  Random& random = world().random();
+  if (bombMode && c4 && !bombTransforms.empty()) {
+    const int32_t spot = random.Range(0, static_cast<int>(bombTransforms.size()));
+    tell ? PlaceBombRPC(spot) : PlaceBombNetwork(spot);
+  }
+  if (!hasTraps) return;
+  std::vector<int32_t> left(traps.size());
+  for (size_t i = 0; i < left.size(); ++i) left[i] = static_cast<int32_t>(i);
+  for (int32_t n = 0; n < noOfTraps && !left.empty(); ++n) {
+    const int r = random.Range(0, static_cast<int>(left.size()));
+    tell ? ArmTrapRPC(left[static_cast<size_t>(r)]) : ArmTrapNetwork(left[static_cast<size_t>(r)]);
+    left.erase(left.begin() + r);  // no trap is drawn twice
+  }
+}
+
+void GameManager::PlaceBombRPC(int32_t spot) {
+  rpc::Send<BL_CALL(GameManager, PlaceBombNetwork)>(gameObject().GetComponent<net::NetworkView>(), spot);
+}
+
+void GameManager::PlaceBombNetwork(int32_t spot) {
+  if (spot < 0 || spot >= static_cast<int32_t>(bombTransforms.size()) || !c4) return;
+  if (SceneObject* at = bombTransforms[static_cast<size_t>(spot)].get())
+    c4->transform().SetPosition(at->transform().position());
+}
+
+void GameManager::ArmTrapRPC(int32_t trap) {
+  rpc::Send<BL_CALL(GameManager, ArmTrapNetwork)>(gameObject().GetComponent<net::NetworkView>(), trap);
+}
+
+void GameManager::ArmTrapNetwork(int32_t trap) {
+  if (trap < 0 || trap >= static_cast<int32_t>(traps.size())) return;
+  if (SceneObject* t = traps[static_cast<size_t>(trap)].get()) t->SetActive(true);
+}
 
 void GameManager::DeActivateHostile() { Remove(enemies, noOfEnemiesToDisable, false); }
 void GameManager::DeActivateHostileHostage() { Remove(hostileHostage, noOfEnemiesHostageToDisable, true); }

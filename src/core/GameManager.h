@@ -36,6 +36,12 @@ class GameManager : public Component, public net::NetworkCallbacks {
   void DeActivateHostileHostage();
   void DeActivateHostileRPC(int32_t j);
   void DeActivateHostileHostageRPC(int32_t j);
+  // The master's draw of the bomb spot (an index of `bombTransforms`) and of each armed trap
+  // (an index of `traps`), for every client.
+  void PlaceBombRPC(int32_t spot);
+  void PlaceBombNetwork(int32_t spot);
+  void ArmTrapRPC(int32_t trap);
+  void ArmTrapNetwork(int32_t trap);
   void VoteIncreaseRPC();
   void VoteIncreaseNetwork();
   void SpectatePlayer();
@@ -113,6 +119,7 @@ class GameManager : public Component, public net::NetworkCallbacks {
   // Draws entries of the list to remove until `count` is used up; each removal runs through
   // the remote call so that every client removes the same ones.
   void Remove(std::vector<Ref<SceneObject>>& list, int32_t& count, bool hostage);
+  void DrawBombAndTraps();
   void EndPostEffect(Ref<SceneObject>& volume);
 
   net::Subscription subscription_;

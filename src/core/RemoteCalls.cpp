@@ -65,9 +65,9 @@ constexpr int CountOfTarget(RpcTarget target) {
   return n;
 }
 
-static_assert(kCallCount == 122);
+static_assert(kCallCount == 129);
 static_assert(RowsOfAClassAreTogether());
-static_assert(ClassCount() == 16);
+static_assert(ClassCount() == 20);
 static_assert(NamesUniqueWithinClass());
 static_assert(ReceiverIsNamedLikeTheCall());
 static_assert(CallNamesInSeveralClasses() == 4);

@@ -75,6 +75,8 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_ROW(GameManager, DeActivateHostileRPC, All, DeActivateHostile, DeActivateHostileRPC, arg::kInt),
     BL_RPC_ROW(GameManager, DeActivateHostileHostageRPC, All, DeActivateHostileHostage,
                DeActivateHostileHostageRPC, arg::kInt),
+    BL_RPC_ROW(GameManager, PlaceBombNetwork, All, PlaceBombRPC, PlaceBombNetwork, arg::kInt),
+    BL_RPC_ROW(GameManager, ArmTrapNetwork, All, ArmTrapRPC, ArmTrapNetwork, arg::kInt),
 
     // Spawning. Each member creates its own character, at the position and rotation sent.
     BL_RPC_ROW(PlayerSpawner, SpawnPlayerRPC, Member, SpawnPlayer, SpawnPlayerRPC, arg::kVector,
@@ -234,6 +236,16 @@ inline constexpr CallInfo kCalls[] = {
     BL_RPC_ROW(Charge, C2InteractNetwork, All, C2InteractRPC, C2InteractNetwork, arg::kInt),
     BL_RPC_PLAIN(UDC, UDCDisable),
     BL_RPC_ROW(UDC, UDCEnableNetwork, All, UDCEnableRPC, UDCEnableNetwork, arg::kInt),
+
+    // Props: a cut wire, a taken laptop and a defused bomb are so for the whole team. The
+    // master counts the laptop and sends the new count, as for the hostiles.
+    BL_RPC_PLAIN(Wire, CutWire),
+    BL_RPC_PLAIN(Laptop, TakeLaptop),
+    BL_RPC_ROW(Laptop, SyncLaptopCountNetwork, Others, SyncLaptopCountRPC, SyncLaptopCountNetwork, arg::kInt),
+    BL_RPC_PLAIN(C4, Defuse),
+
+    // A thrown grenade: the thrower gives every copy the same push.
+    BL_RPC_ROW(MyExplosion, LaunchNetwork, All, LaunchRPC, LaunchNetwork, arg::kVector),
 };
 
 #undef BL_RPC_PLAIN

@@ -211,10 +211,12 @@ void Hostage::HostageInteractionNetwork() {
   if (report) report->canInteract = true;
 }
 
-// The pose's event fires on every client; the master offers the arrest once.
+// The pose's event fires on every client; the master offers the arrest once, to a hostage who
+// gave up. Its report after the arrest is the radio report, so the step is not offered again.
 void Hostage::CanInteractTrueRPC() {
-  if (!IsMaster() || Dead() || hostageState != HostageState::surrender) return;
-  if (hostageInteraction && !hostageInteraction->canInteract) rpc::Send<BL_CALL(Hostage, CanInteractTrueNetwork)>(view());
+  const HostageInteraction* i = hostageInteraction.get();
+  if (!IsMaster() || Dead() || hostageState != HostageState::surrender || !i) return;
+  if (!i->canInteract && !i->surrenderReported) rpc::Send<BL_CALL(Hostage, CanInteractTrueNetwork)>(view());
 }
 
 void Hostage::CanInteractTrueNetwork() {

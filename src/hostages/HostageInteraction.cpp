@@ -24,6 +24,7 @@ void HostageInteraction::Visit(FieldVisitor& v) {
   v("hostage", hostage);
   v("plainHostage", plainHostage);
   v("surrenderReported", surrenderReported);
+  v("arrestReported", arrestReported);
   v("hostageArrestedClips", hostageArrestedClips);
 }
 
@@ -77,6 +78,9 @@ void HostageInteraction::ArrestReportedRPC() {
   rpc::Send<BL_CALL(HostageInteraction, ArrestReportedNetwork)>(netView.get());
 }
 
-void HostageInteraction::ArrestReportedNetwork() { canInteract = false; }
+void HostageInteraction::ArrestReportedNetwork() {
+  arrestReported = true;
+  canInteract = false;
+}
 
 }  // namespace bl

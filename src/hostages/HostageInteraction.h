@@ -32,6 +32,7 @@ class HostageInteraction : public ReportInteractable {
   Ref<HostageUltimate> hostage;
   Ref<Hostage> plainHostage;
   bool surrenderReported = false;
+  bool arrestReported = false;  // the report step is used: closed for good
   std::vector<std::string> hostageArrestedClips;
 
  protected:

@@ -10,6 +10,7 @@
 #include "platform/engine/Log.h"
 #include "platform/net/NetworkService.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/Ragdoll.h"
 
 namespace bl {
 
@@ -183,10 +184,14 @@ void HostageUltimate::HostageUltimateIdleStateRPC() {
 }
 void HostageUltimate::HostageUltimateIdleStateNetwork() { SetState(HostageUltimateState::idle); }
 
-// The poses' events fire on every client; the master offers the step once.
+// The poses' events fire on every client; the master offers the step once: the arrest to a
+// hostage who gave up, the report once the cuffing is done. A closed step stays closed.
 void HostageUltimate::CanInteractTrueRPC() {
-  if (!IsMaster() || isDead || !hostageInteraction || hostageInteraction->canInteract) return;
-  rpc::Send<BL_CALL(HostageUltimate, CanInteractHostageTrueNetwork)>(view());
+  const HostageInteraction* i = hostageInteraction.get();
+  if (!IsMaster() || isDead || !i || i->canInteract) return;
+  const bool arrestDue = hostageUltimateState == HostageUltimateState::surrender && !i->surrenderReported;
+  const bool reportDue = arrested && i->surrenderReported && !i->arrestReported;
+  if (arrestDue || reportDue) rpc::Send<BL_CALL(HostageUltimate, CanInteractHostageTrueNetwork)>(view());
 }
 
 void HostageUltimate::CanInteractHostageTrueNetwork() {
@@ -224,6 +229,7 @@ void HostageUltimate::Die() {
   if (ragdoll) {
     ragdoll->SetActive(true);
     ragdoll->transform().SetParent(holder ? &holder->transform() : nullptr, true);
+    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate();
   }
   world().Destroy(gameObject());
 }

@@ -23,7 +23,7 @@ class BodyCollider : public Component {
   bool hostile = true;
   bool hostile2 = false;  // the advanced hostile
   bool hostage = false;
-  // The owner's component: the advanced hostage's (hAi), the plain hostile's (ai) or the
+  // The owner's component: the hostage's of either kind (hAi), the plain hostile's (ai) or the
   // advanced hostile's (aIUltimate). Those classes come later, so the references take any
   // component for now and name the owner's when a level wires them.
   Ref<Component> hAi;

@@ -150,6 +150,26 @@ class Gun : public Component {
   float runAnimDuration = 0.f;
   float runBackAnimDuration = 0.f;
   float timeBetweenRun = 0.f;
+  // Sway against the look, the walk and the air (degrees, or degrees per unit of input);
+  // the state vectors are smoothed each frame, each with its own velocity.
+  float swayAmount = 0.f, swaySmooth = 0.1f, swayResetSmooth = 0.1f;
+  float swayClampX = 0.f, swayClampY = 0.f;
+  float jumpSwayClampX = 0.f, jumpSwayResetSmooth = 0.1f, jumpSwaySmooth = 0.1f;
+  float aimSwayClampX = 0.f, aimSwayClampY = 0.f, peekSwayClampX = 0.f, peekSwayClampY = 0.f;
+  float movementSwayAmount = 0.f, movementSwayClampX = 0.f, movementSwayClampZ = 0.f;
+  float aimMovementSwayClampX = 0.f, aimMovementSwayClampZ = 0.f;
+  float peekMovementSwayClampX = 0.f, peekMovementSwayClampZ = 0.f;
+  glm::vec3 newWeaponRotation{0.f}, newWeaponRotationVelocity{0.f};
+  glm::vec3 targetWeaponRotation{0.f}, targetWeaponRotationVelocity{0.f};
+  glm::vec3 newWeaponMoveRotation{0.f}, newWeaponMoveRotationVelocity{0.f};
+  glm::vec3 targetWeaponMoveRotation{0.f}, targetWeaponMoveRotationVelocity{0.f};
+  glm::vec3 newWeaponJumpRotation{0.f}, newWeaponJumpRotationVelocity{0.f};
+  glm::vec3 targetWeaponJumpRotation{0.f}, targetWeaponJumpRotationVelocity{0.f};
+  // Bob of the weapon with the gait: rates and sizes per status, the shape over the phase.
+  float walkBobSpeed = 0.f, runBobSpeed = 0.f, idleBobSpeed = 0.f, crouchBobSpeed = 0.f;
+  float idleintensity = 0.f, walkIntensity = 0.f, crouchIntensity = 0.f, runIntensity = 0.f;
+  float bobSmooth = 0.1f;
+  Curve bobX, bobY;
   float equipDuration = 0.f;
   float unEquipDuration = 0.f;
   float shootDuration = 0.f;

@@ -235,6 +235,51 @@ void Player::Visit(FieldVisitor& f) {
   f("weaponUpPosition", weaponUpPosition);
   f("weaponUpRotation", weaponUpRotation);
   f("cameraRotation", cameraRotation);
+  f("walkHeadBobSpeed", walkHeadBobSpeed);
+  f("runHeadBobSpeed", runHeadBobSpeed);
+  f("idleHeadBobSpeed", idleHeadBobSpeed);
+  f("crouchHeadBobSpeed", crouchHeadBobSpeed);
+  f("idleHeadBobintensity", idleHeadBobintensity);
+  f("walkHeadBobIntensity", walkHeadBobIntensity);
+  f("crouchHeadBobIntensity", crouchHeadBobIntensity);
+  f("runHeadBobIntensity", runHeadBobIntensity);
+  f("headBobSmooth", headBobSmooth);
+  f("headBobX", headBobX);
+  f("headBobY", headBobY);
+  f("headBobZIntensity", headBobZIntensity);
+  f("headJumpSwayClamp", headJumpSwayClamp);
+  f("headJumpSwayReset", headJumpSwayReset);
+  f("headJumpSwaySmooth", headJumpSwaySmooth);
+  f("headbobMultiplier", headbobMultiplier);
+  f("headbobIntensity", headbobIntensity);
+  f("hCurrentTimeX", hCurrentTimeX);
+  f("hCurrentTimeY", hCurrentTimeY);
+  f("hXPos", hXPos);
+  f("hYPos", hYPos);
+  f("headBobTimer", headBobTimer);
+  f("headbobVelocity", headbobVelocity);
+  f("newHeadJumpRotation", newHeadJumpRotation);
+  f("newHeadJumpRotationVelocity", newHeadJumpRotationVelocity);
+  f("targetHeadJumpRotation", targetHeadJumpRotation);
+  f("targetHeadJumpRotationVelocity", targetHeadJumpRotationVelocity);
+  f("currentTimeX", currentTimeX);
+  f("currentTimeY", currentTimeY);
+  f("xPos", xPos);
+  f("yPos", yPos);
+  f("bobVelocity", bobVelocity);
+  f("bobMultiplier", bobMultiplier);
+  f("bobIntensity", bobIntensity);
+  f("aimBobIntensity", aimBobIntensity);
+  f("runPositionCurve", runPositionCurve);
+  f("runRotationCurve", runRotationCurve);
+  f("runPositionOffset", runPositionOffset);
+  f("runRotationOffset", runRotationOffset);
+  f("rX", rX);
+  f("rY", rY);
+  f("rZ", rZ);
+  f("weaponUpDetectedDuration", weaponUpDetectedDuration);
+  f("weaponUpPositionDetected", weaponUpPositionDetected);
+  f("weaponUpRotationDetected", weaponUpRotationDetected);
 
   f("allWeapons", allWeapons);
   f("grenades", grenades);
@@ -573,12 +618,17 @@ void Player::Update() {
       KeyMap();
       Look();
       StatusReactions();
-      // Weapon sway, weapon bob and head bob of the view motion come in here, in this order.
+      WeaponSway();
+      WeaponBob();
+      HeadBob();
       health = std::clamp(health, 0, 100);
       FootRayAndFootsteps();
       RecoilStep();
-      // A shot's kick interrupts the run pose; the view motion returns it from this flag.
-      if (shooting) runInterrupted = true;
+      // A shot's kick keeps the run pose from building up: a new return every such frame.
+      if (shooting) {
+        runInterrupted = true;
+        StopRun();
+      }
     }
     if (!usingUDC)
       if (GameManager* gm = manager(); gm && gm->udcCameraObject && gm->udcCameraObject->activeSelf())

@@ -13,6 +13,7 @@
 //   PlayerHealth.cpp    damage, death, the blood overlay, spectating
 //   PlayerMission.cpp   the end-of-mission rule and the result panel
 //   PlayerInteraction.cpp  the door kick's view motion and the arrest animation
+//   PlayerViewMotion.cpp   sway, weapon and head bob, the run pose, the wall raise
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,9 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void SyringrAnimFalse();
   void ChangeHeal();
   void ChemLightDrop();
+  // A grenade went off with this character in its reach: the shakes on every client's copy,
+  // the screen effect on the owner's, as far as the head gear lets them through.
+  void HitByGrenade(GrenadeType type, glm::vec3 source);
   // A grenade that went off near this client's own character, unprotected.
   void PlayFlashEffect();
   void PlayGasEffects();
@@ -167,6 +171,14 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   void WeaponUp();
   void StartShake();
   void KickFalse();
+
+  // ---- view motion (the owner's first-person rig; never sent) ----
+  // The run pose on `runPivot`, and its return to rest from wherever it stands.
+  void Run();
+  void StopRun();
+  // `WeaponDetetction` saw a collider come into or leave the volume in front of the weapon.
+  void WeaponUpDetected();
+  void WeaponDownDetected();
   // The cuffing, started by an arrest interactable after it set `arresting`.
   void StartPlayerArrestAnimation();
   void ArrestFalse();
@@ -283,7 +295,7 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   std::vector<float> textureValues = std::vector<float>(7, 0.f);
   float h = 0.f, v = 0.f;
   glm::vec3 lastRigTargetPosition{0.f};
-  // Set while a run pose or its return runs (the view motion reads it).
+  // Stops a run pose that is building up; leaving the run and a shot's kick set it.
   bool runInterrupted = false;
   // The wall in front raises the weapon (view motion); firing and aiming wait for it.
   bool isWallDetected = false;
@@ -292,6 +304,31 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   float weaponUpDuration = 0.2f;
   glm::vec3 weaponUpPosition{0.f}, weaponUpRotation{0.f};
   glm::quat cameraRotation{1.f, 0.f, 0.f, 0.f};
+  // Head bob with the gait and head tilt in the air, on `cameraHolder`.
+  float walkHeadBobSpeed = 0.f, runHeadBobSpeed = 0.f, idleHeadBobSpeed = 0.f, crouchHeadBobSpeed = 0.f;
+  float idleHeadBobintensity = 0.f, walkHeadBobIntensity = 0.f, crouchHeadBobIntensity = 0.f,
+        runHeadBobIntensity = 0.f;
+  float headBobSmooth = 0.1f;
+  Curve headBobX, headBobY;
+  float headBobZIntensity = 0.f;
+  float headJumpSwayClamp = 0.f, headJumpSwayReset = 0.1f, headJumpSwaySmooth = 0.1f;
+  float headbobMultiplier = 0.f, headbobIntensity = 0.f;
+  float hCurrentTimeX = 0.f, hCurrentTimeY = 0.f, hXPos = 0.f, hYPos = 0.f, headBobTimer = 0.f;
+  glm::vec3 headbobVelocity{0.f};
+  glm::vec3 newHeadJumpRotation{0.f}, newHeadJumpRotationVelocity{0.f};
+  glm::vec3 targetHeadJumpRotation{0.f}, targetHeadJumpRotationVelocity{0.f};
+  // The weapon's bob (its tuning is the gun's).
+  float currentTimeX = 0.f, currentTimeY = 0.f, xPos = 0.f, yPos = 0.f;
+  glm::vec3 bobVelocity{0.f};
+  float bobMultiplier = 0.f, bobIntensity = 0.f;
+  float aimBobIntensity = 1.f;
+  // The run pose's easing and the start pose of its current phase.
+  Curve runPositionCurve, runRotationCurve;
+  glm::vec3 runPositionOffset{0.f}, runRotationOffset{0.f};
+  float rX = 0.f, rY = 0.f, rZ = 0.f;
+  // The wall raise on `weaponUpDownPivot`.
+  float weaponUpDetectedDuration = 0.2f;
+  glm::vec3 weaponUpPositionDetected{0.f}, weaponUpRotationDetected{0.f};
 
   // ---- inventory and shooting ----
   std::vector<Ref<SceneObject>> allWeapons, grenades;
@@ -491,7 +528,18 @@ class Player : public Component, public MissionCharacter, public net::NetworkCal
   // ---- PlayerInteraction.cpp ----
   Sequence KickCameraSequence();
   Sequence CameraReturnSequence();
-  Sequence KickPivotSequence(float wait, bool raise);
+  // Moves `pivot` between rest and the pose over `duration`, after `wait`: up from rest, or down
+  // from the pose to rest, where `clearAtRest` (if given) is cleared. The kick's weapon and the
+  // wall raise.
+  Sequence PivotRaiseSequence(Ref<SceneObject> pivot, float wait, float duration, glm::vec3 position,
+                              glm::vec3 rotation, bool raise, bool* clearAtRest = nullptr);
+
+  // ---- PlayerViewMotion.cpp ----
+  void WeaponSway();
+  void WeaponBob();
+  void HeadBob();
+  Sequence RunSequence();
+  Sequence RunReturnSequence();
 
   net::Subscription subscription_;
   Ref<StartUpInventory> memberLoadout_;  // a copy's: what its owner published

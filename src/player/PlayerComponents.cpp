@@ -12,7 +12,9 @@
 #include "player/Scope.h"
 #include "player/SwatAnimator.h"
 #include "player/Throwable.h"
+#include "player/UpdateRootPR.h"
 #include "player/Weapon.h"
+#include "player/WeaponDetetction.h"
 
 namespace bl {
 
@@ -30,6 +32,8 @@ void RegisterPlayerComponents() {
   r.Register<ReloadFalseScript>();
   r.Register<HandleInteraction>();
   r.Register<SwatAnimator>();
+  r.Register<WeaponDetetction>();
+  r.Register<UpdateRootPR>();
 }
 
 }  // namespace bl

@@ -5,11 +5,12 @@
 #include "core/GameManager.h"
 #include "core/RemoteCalls.h"
 #include "core/StartUpInventory.h"
+#include "core/ThrownObject.h"
 #include "platform/anim/Animator.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/TemplateLibrary.h"
+#include "platform/kits/CameraShaker.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/ui/Image.h"
@@ -137,9 +138,9 @@ void Player::ThrowGrenade() {
     if (auto hit = PhysicsWorld::Of(world()).Raycast(camera->position(), camera->forward(), kThrowRayLength);
         hit && glm::distance(hit->point, from) > 1e-4f)
       direction = glm::normalize(hit->point - from);
-  if (auto* body = thrown->GetComponent<Rigidbody>())
-    body->AddForce(direction * gun->throwForce + gameObject().transform().up() * gun->throwUpwardForce,
-                   ForceMode::Impulse);
+  // Every copy gets the same push and flies on its own physics from there.
+  const glm::vec3 impulse = direction * gun->throwForce + gameObject().transform().up() * gun->throwUpwardForce;
+  if (auto* grenade = thrown->GetComponent<ThrownObject>()) grenade->LaunchRPC(impulse);
 }
 
 void Player::GrenadeSetTrue() {
@@ -182,7 +183,24 @@ void Player::ChemLightDrop() {
 
 void Player::CanDropCamLightTrue() { canDropCamLight = true; }
 
-// ---- grenade effects on this client's own character ----
+// ---- grenade effects ----
+
+void Player::HitByGrenade(GrenadeType type, glm::vec3 source) {
+  // Every client shakes its copy; only the owner's screen takes the effect.
+  auto shake = [&](const BounceShakeParams& params) {
+    if (cameraShaker) cameraShaker->AddShake(params, source);
+  };
+  if (type == GrenadeType::flash) {
+    shake(grenadeShakeParams);
+    if (antiFlash) return;
+    shake(flashShake);
+    if (IsMine()) PlayFlashEffect();
+  } else {
+    if (gasMask) return;
+    shake(gasShake);
+    if (IsMine()) PlayGasEffects();
+  }
+}
 
 void Player::PlayFlashEffect() {
   if (GameManager* gm = manager()) gm->ActivateFlashPostEffects();

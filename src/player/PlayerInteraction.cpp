@@ -16,9 +16,14 @@ constexpr float kArrestDraw = 2.f;
 constexpr float kArrestEnd = 2.7f;
 }  // namespace
 
-void Player::KickDoorCam() { StartSequence(KickCameraSequence()); }
+void Player::KickDoorCam() {
+  if (IsMine()) StartSequence(KickCameraSequence());
+}
 
-void Player::WeaponUp() { StartSequence(KickPivotSequence(0.f, true)); }
+void Player::WeaponUp() {
+  if (IsMine())
+    StartSequence(PivotRaiseSequence(kickPivot, 0.f, weaponUpDuration, weaponUpPosition, weaponUpRotation, true));
+}
 
 Sequence Player::KickCameraSequence() {
   Transform* view = viewRoot ? &viewRoot->transform() : nullptr;
@@ -33,7 +38,8 @@ Sequence Player::KickCameraSequence() {
   if (view) view->SetLocalEulerAngles(glm::vec3(0.f));
   Invoke("StartShake", kShakeDelay);
   StartSequence(CameraReturnSequence());
-  StartSequence(KickPivotSequence(kKickHold, false));
+  StartSequence(
+      PivotRaiseSequence(kickPivot, kKickHold, weaponUpDuration, weaponUpPosition, weaponUpRotation, false));
 }
 
 Sequence Player::CameraReturnSequence() {
@@ -47,18 +53,20 @@ Sequence Player::CameraReturnSequence() {
   kicking = false;
 }
 
-Sequence Player::KickPivotSequence(float wait, bool raise) {
+Sequence Player::PivotRaiseSequence(Ref<SceneObject> pivot, float wait, float duration, glm::vec3 position,
+                                    glm::vec3 rotation, bool raise, bool* clearAtRest) {
   if (wait > 0.f) co_await seconds(wait);
-  SceneObject* pivot = kickPivot.get();
-  for (float elapsed = 0.f; elapsed <= weaponUpDuration; elapsed += world().time().deltaTime) {
-    const float f = raise ? Fraction(elapsed, weaponUpDuration) : 1.f - Fraction(elapsed, weaponUpDuration);
-    SetPose(pivot, weaponUpPosition * f, weaponUpRotation * f);
+  for (float elapsed = 0.f; elapsed <= duration; elapsed += world().time().deltaTime) {
+    const float f = raise ? Fraction(elapsed, duration) : 1.f - Fraction(elapsed, duration);
+    SetPose(pivot.get(), position * f, rotation * f);
     co_await nextFrame();
   }
-  if (raise)
-    SetPose(pivot, weaponUpPosition, weaponUpRotation);
-  else
-    SetPose(pivot, glm::vec3(0.f), glm::vec3(0.f));
+  if (raise) {
+    SetPose(pivot.get(), position, rotation);
+  } else {
+    SetPose(pivot.get(), glm::vec3(0.f), glm::vec3(0.f));
+    if (clearAtRest) *clearAtRest = false;
+  }
 }
 
 void Player::StartShake() {

@@ -173,12 +173,15 @@ void Player::StatusFirstHalf() {
 
 void Player::StatusReactions() {
   if (movementStatus == currentStatus) return;
-  // Leaving a run interrupts the run pose; the view motion returns it from this flag.
-  if (currentStatus == PlayerMoveStatus::Running) runInterrupted = true;
+  if (currentStatus == PlayerMoveStatus::Running) {
+    runInterrupted = true;
+    StopRun();
+  }
   if (currentStatus == PlayerMoveStatus::NotGrounded) {
     if (fallingTimer > kLongFall) StartSequence(LandingSequence());
     fallingTimer = 0.f;
   }
+  if (movementStatus == PlayerMoveStatus::Running && !reloading) Run();
   currentStatus = movementStatus;
 }
 

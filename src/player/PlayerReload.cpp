@@ -127,6 +127,7 @@ void Player::ReloadSwitch() {
 void Player::ReloadFalse() {
   reloading = false;
   if (mainCam) mainCam->gameObject().SetActive(true);
+  if (movementStatus == PlayerMoveStatus::Running) Run();
 }
 
 void Player::ChangeSlidePos() {

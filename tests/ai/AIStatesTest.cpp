@@ -162,6 +162,17 @@ TEST(HostileStates, AReloadEndedWithNoOneInSightAndNoCoverStaysInReload) {
   EXPECT_GT(math::AngleBetween(before, ai.transform().rotation()), 10.f);
 }
 
+TEST(HostileStates, AReloadEndHeardAfterTheReloadIsOverIsIgnored) {
+  HostileRig rig;
+  AI& ai = rig.Hostile([](AI& a) {
+    a.aiState = a.currentAIState = AiState::shoot;
+    a.noOfBullets = 3.f;
+  });
+  ai.ReloadCompletedTrueNetwork();  // a slower client's clip ended after this one moved on
+  EXPECT_FALSE(ai.reloadCompleted);
+  EXPECT_EQ(ai.noOfBullets, 3.f);
+}
+
 TEST(HostileStates, EveryStateEntryEndsWithTheCurrentStateEqualOnTheMaster) {
   for (AiState s : {AiState::goToCover, AiState::cover, AiState::aim, AiState::shoot, AiState::reload,
                     AiState::surrender, AiState::arrested, AiState::startState, AiState::idle, AiState::flashed}) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIUltimateRig.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Ragdoll.h"
 
 namespace bl::test {
 namespace {
@@ -208,7 +211,9 @@ TEST(UltimateCombat, TheReloadStartsInTheFrameOfTheLastShotAndRefillsTheMagazine
   int frames = 0;
   while (ai.currentGun->noOfBullets > 0 && frames++ < 600) {
     fight.rig.Step();
-    if (ai.currentGun->noOfBullets > 0) EXPECT_EQ(ai.aIUltimateState, AIUltimateState::shoot);
+    if (ai.currentGun->noOfBullets > 0) {
+      EXPECT_EQ(ai.aIUltimateState, AIUltimateState::shoot);
+    }
   }
   ASSERT_EQ(ai.currentGun->noOfBullets, 0);
   EXPECT_EQ(ai.aIUltimateState, AIUltimateState::reload);
@@ -252,6 +257,13 @@ TEST_P(UltimateDeath, TheBodyReplacesTheHostileAndAKilledPrisonerIsUnauthorised)
   AIUltimate& ai = rig.Ultimate([&](AIUltimate& a) {
     a.holder = &holder;
     a.sensor->radius = 1.f;
+    // A body of one bone, under the hostile as a level puts it.
+    a.ragdoll->transform().SetParent(&a.transform(), false);
+    SceneObject& hips = rig.world->CreateObject("Hips", a.ragdoll.get());
+    hips.transform().SetLocalPosition({0.f, 1.f, 0.f});
+    RagdollBone bone;
+    bone.bone = &hips;
+    a.ragdoll->AddComponent<Ragdoll>().bones = {bone};
   });
   SceneObject& shooter = AddTarget(*rig.world, {0.f, 0.f, -10.f});
   rig.Step();
@@ -272,6 +284,7 @@ TEST_P(UltimateDeath, TheBodyReplacesTheHostileAndAKilledPrisonerIsUnauthorised)
   EXPECT_EQ(rig.world->Find("Ultimate700"), nullptr);
   EXPECT_EQ(report->isUnauthorized, GetParam().unauthorised);
   EXPECT_TRUE(ragdoll->activeSelf());
+  EXPECT_TRUE(ragdoll->GetComponent<Ragdoll>()->simulated);
   EXPECT_EQ(ragdoll->transform().parent(), &holder.transform());
   EXPECT_EQ(gun->transform().parent(), &holder.transform());
   EXPECT_FALSE(gun->GetComponent<Rigidbody>()->isKinematic);
@@ -279,6 +292,39 @@ TEST_P(UltimateDeath, TheBodyReplacesTheHostileAndAKilledPrisonerIsUnauthorised)
   EXPECT_EQ(rig.manager->noOfEnemies, 3);
   EXPECT_EQ(rig.manager->hostilesKilled, 0);
   EXPECT_EQ(rig.manager->unAuthorizedForce, 0);
+}
+
+TEST(UltimateCombat, TheBodyGoesLimpAtDeathWithTheSpeedTheHostileWalkedAt) {
+  UltimateRig rig;
+  SceneObject& floor = rig.world->CreateObject("Floor");
+  floor.SetLayer(rig.world->layers().NameToLayer("Ground"));
+  floor.transform().SetPosition({0.f, -0.5f, 0.f});
+  floor.AddComponent<BoxCollider>().size = {20.f, 1.f, 20.f};
+  ASSERT_TRUE(NavMesh::BakeFromWorld(*rig.world).ok);
+  Ragdoll* limp = nullptr;
+  SceneObject& goal = rig.world->CreateObject("WayPoint");
+  goal.transform().SetPosition({0.f, 0.f, 8.f});
+  AIUltimate& ai = rig.Ultimate([&](AIUltimate& a) {
+    a.patrol = true;
+    a.wayPoints = {&goal};
+    a.sensor->radius = 0.5f;
+    SceneObject& hips = rig.world->CreateObject("Hips", a.ragdoll.get());
+    hips.transform().SetLocalPosition({0.f, 1.f, 0.f});
+    limp = &a.ragdoll->AddComponent<Ragdoll>();
+    RagdollBone pelvis;
+    pelvis.bone = &hips;
+    limp->bones = {pelvis};
+  });
+  SceneObject& shooter = AddTarget(*rig.world, {0.f, 0.f, -10.f});
+  rig.Step(30);
+  const glm::vec3 walking = ai.agent->velocity();
+  ASSERT_GT(glm::length(walking), 0.5f) << "the hostile walks when it dies";
+  ai.TakeDamageRPC(200.f, shooter);
+  ASSERT_TRUE(limp->simulated);
+  const Rigidbody& body = *limp->bones[0].bone->GetComponent<Rigidbody>();
+  EXPECT_FALSE(body.isKinematic);
+  EXPECT_NEAR(body.velocity().x, walking.x, 1e-3f);
+  EXPECT_NEAR(body.velocity().z, walking.z, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UltimateDeath,

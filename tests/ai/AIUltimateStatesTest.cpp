@@ -24,7 +24,9 @@ TEST_P(UltimateCone, OnlyAPlayerInsideTheThreeDimensionalConeIsDetected) {
   AddTarget(*rig.world, GetParam().target);
   rig.Step(2);
   EXPECT_EQ(ai.aIUltimateState == AIUltimateState::detected, GetParam().detected);
-  if (!GetParam().detected) EXPECT_TRUE(ai.agent->isStopped);
+  if (!GetParam().detected) {
+    EXPECT_TRUE(ai.agent->isStopped);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UltimateCone,
@@ -224,6 +226,53 @@ TEST(UltimateStates, StartingAcrossALinkOpensTheNearestListedDoorLockedOrOpen) {
     EXPECT_TRUE(rig.doors[i]->isLocked);
     EXPECT_TRUE(rig.doors[i]->canInteractDoor);
   }
+}
+
+struct HearingCase {
+  int32_t hearingChance;
+  bool holdingHostage;
+  bool heard;
+};
+
+class UltimateHearing : public ::testing::TestWithParam<HearingCase> {};
+
+TEST_P(UltimateHearing, AGunshotVolumeIsHeardByTheRollAndTheHeardPlayerIsTheShooter) {
+  UltimateRig rig;
+  AIUltimate& ai = rig.Ultimate([](AIUltimate& a) {
+    a.sensor->radius = 1.f;
+    a.holdingHostage = GetParam().holdingHostage;
+  });
+  SceneObject& shooter = AddTarget(*rig.world, {0.f, 0.f, -10.f});
+  Collider* volume = nullptr;
+  {
+    World::AwakeGuard guard(*rig.world);
+    shooter.AddComponent<net::NetworkView>().SetViewId(900);
+    SceneObject& sound = rig.world->CreateObject("GunshotVolume", &shooter);
+    sound.SetTag(std::string(tags::kAudioCollider));
+    auto& box = sound.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    volume = &box;
+  }
+  rig.Step();
+  ai.hearingChance = GetParam().hearingChance;
+  // The roll is [0, 20): a chance of 20 always hears, 0 never.
+  for (int i = 0; i < 20; ++i) ai.OnTriggerEnter(*volume);
+  EXPECT_EQ(ai.alerted, GetParam().heard);
+  EXPECT_EQ(ai.heardEnemy, GetParam().heard);
+  EXPECT_EQ(ai.enemyByHear.get(), GetParam().heard ? &shooter : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UltimateHearing,
+                         ::testing::Values(HearingCase{AIUltimate::kHearingRoll, false, true},
+                                           HearingCase{0, false, false},
+                                           HearingCase{AIUltimate::kHearingRoll, true, false}));
+
+TEST(UltimateStates, TheMasterDrawsTheHearingChanceFromFiveToNineAtCreation) {
+  UltimateRig rig;
+  AIUltimate& ai = rig.Ultimate();
+  rig.Step();
+  EXPECT_GE(ai.hearingChance, 5);
+  EXPECT_LE(ai.hearingChance, 9);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 namespace bl::test {
 namespace {
 
-class Door : public Component {
-  BL_COMPONENT(Door, Component)
+// Named apart from the game's own Door, which the game world registers too.
+class ButtonDoor : public Component {
+  BL_COMPONENT(ButtonDoor, Component)
  public:
-  static void DeclareMethods(MethodRegistrar<Door>& m) { m.Button("Open", &Door::Open); }
+  static void DeclareMethods(MethodRegistrar<ButtonDoor>& m) { m.Button("Open", &ButtonDoor::Open); }
   void Open() { ++opened; }
   int opened = 0;
 };
@@ -73,9 +74,9 @@ TEST_F(GameConsole, KeysAxesAndTouchesReachTheNextFrame) {
 }
 
 TEST_F(GameConsole, ClicksReachButtonMethodsByName) {
-  ComponentRegistry::Global().Register<Door>();
+  ComponentRegistry::Global().Register<ButtonDoor>();
   SceneObject& door = world->CreateObject("Door");
-  auto& d = door.AddComponent<Door>();
+  auto& d = door.AddComponent<ButtonDoor>();
   auto& button = world->CreateObject("OpenButton").AddComponent<Button>();
   UiCall call;
   call.target = door;

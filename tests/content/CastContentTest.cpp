@@ -38,6 +38,7 @@
 #include "player/BodyCollider.h"
 #include "player/HandleInteraction.h"
 #include "player/Player.h"
+#include "world/Laptop.h"
 
 namespace bl::test {
 namespace {
@@ -270,15 +271,17 @@ TEST_F(HouseCast, ShotsFindTheCiviliansAndTheSuspectsHitZones) {
 TEST_F(HouseCast, TheVariationsKeepTheMissionsCountTrue) {
   auto* manager = GameManager::instance(*world);
   ASSERT_TRUE(manager);
-  // The count is the plain suspects left: the advanced ones change no counter, so none of
-  // them stands on a spot of the counted list.
+  // The count is the plain suspects left and the objectives: the advanced suspects change no
+  // counter, so none of them stands on a spot of the counted list.
   int plainLeft = 0;
   for (const auto& spot : manager->enemies) {
     ASSERT_TRUE(spot);
     EXPECT_TRUE(spot->GetComponentsInChildren<AIUltimate>(true).empty()) << spot->path();
     plainLeft += spot->activeSelf() ? 1 : 0;
   }
-  EXPECT_EQ(manager->noOfEnemies, plainLeft);
+  int laptops = 0;  // an objective that counts as well
+  for (const auto& o : world->objects()) laptops += o->GetComponent<Laptop>() != nullptr;
+  EXPECT_EQ(manager->noOfEnemies, plainLeft + laptops);
   EXPECT_EQ(static_cast<int>(All<AI>(true).size()), plainLeft);
   // Each hostage taker's spot holds him and his hostage; the master took out as many as asked.
   int takersLeft = 0;

@@ -36,6 +36,7 @@
 #include "player/HandleInteraction.h"
 #include "player/Player.h"
 #include "world/DoorMain.h"
+#include "world/Laptop.h"
 #include "world/PickUpGun.h"
 
 namespace bl::test {
@@ -214,7 +215,11 @@ TEST_F(HouseHostiles, TheSpawnListTheCountsAndTheHostileManagerAgree) {
   EXPECT_EQ(placed, manager->enemies.size());
   EXPECT_EQ(hostiles.size(), manager->enemies.size()) << "every hostile of the house may be removed";
   EXPECT_LT(left, placed) << "the offline master took one out";
-  EXPECT_EQ(manager->noOfEnemies, static_cast<int32_t>(left));
+  // The laptop to take is an objective as well.
+  size_t laptops = 0;
+  for (const auto& o : world->objects()) laptops += o->GetComponent<Laptop>() != nullptr;
+  EXPECT_EQ(laptops, 1u);
+  EXPECT_EQ(manager->noOfEnemies, static_cast<int32_t>(left + laptops));
 
   AIManager* hostileManager = AIManager::instance(*world);
   ASSERT_TRUE(hostileManager);

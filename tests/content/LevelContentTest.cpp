@@ -191,14 +191,13 @@ TEST_F(Levels, TheHousesMissionManagerListsAreWired) {
   EXPECT_EQ(manager->ratingKey, "SuburbanHouseRating");
   EXPECT_TRUE(manager->weaponHolder);
 
-  // Its start armed noOfTraps of the placeholders and kept the rest as candidates.
+  // Its start armed noOfTraps of the placeholders; the list keeps them all.
   ASSERT_TRUE(manager->hasTraps);
   const auto placed = Children("Traps");
   int armed = 0;
   for (SceneObject* trap : placed) armed += trap->activeSelf() ? 1 : 0;
   EXPECT_EQ(armed, manager->noOfTraps);
-  EXPECT_EQ(manager->traps.size() + static_cast<size_t>(armed), placed.size());
-  for (const auto& trap : manager->traps) EXPECT_TRUE(trap && !trap->activeSelf()) << Names(manager->traps);
+  EXPECT_EQ(manager->traps.size(), placed.size()) << Names(manager->traps);
 
   // Without a connection nobody is master, so no hostile was removed yet.
   EXPECT_EQ(manager->enemies.size(), Children("Hostiles").size());

@@ -88,7 +88,7 @@ TEST(MissionStart, NothingToRemoveAndMoreThanThereIsAreBothHandled) {
   EXPECT_EQ(Removed(blind), 0);
 }
 
-TEST(MissionStart, TrapsAndTheBombSpotAreEachClientsOwnDraw) {
+TEST(MissionStart, TrapsAndTheBombSpotAreDrawnOnceForTheLevel) {
   World world(WorldOptions{.seed = 11});
   auto guard = std::make_unique<World::AwakeGuard>(world);
   SceneObject& o = world.CreateObject("GameManager");
@@ -110,9 +110,55 @@ TEST(MissionStart, TrapsAndTheBombSpotAreEachClientsOwnDraw) {
   }
   guard.reset();  // the manager wakes with its lists set
   EXPECT_EQ(std::count_if(traps.begin(), traps.end(), [](SceneObject* t) { return t->activeSelf(); }), 2);
-  EXPECT_EQ(m.traps.size(), 2u);  // drawn ones leave the list: none twice
+  EXPECT_EQ(m.traps.size(), 4u);  // the list stays whole, so the master's indices mean the same everywhere
   float x = m.c4->transform().position().x;
   EXPECT_TRUE(x == 1.f || x == 2.f || x == 3.f) << x;
+}
+
+TEST(MissionStart, EveryClientMeetsTheMastersTrapsAndBomb) {
+  Room room(3);  // each client has its own seed, so its own draw would differ
+  struct Level {
+    GameManager* manager;
+    std::vector<SceneObject*> traps;
+  };
+  std::vector<Level> levels;
+  for (int c = 0; c < 3; ++c) {
+    World& w = room.world(c);
+    World::AwakeGuard guard(w);
+    Level level;
+    for (int i = 0; i < 6; ++i) {
+      level.traps.push_back(&w.CreateObject("Trap" + std::to_string(i)));
+      level.traps.back()->SetActive(false);
+    }
+    SceneObject& o = w.CreateObject("GameManager");
+    o.AddComponent<net::NetworkView>().SetViewId(3);
+    level.manager = &o.AddComponent<GameManager>();
+    for (SceneObject* t : level.traps) level.manager->traps.emplace_back(*t);
+    level.manager->hasTraps = true;
+    level.manager->noOfTraps = 3;
+    level.manager->bombMode = true;
+    level.manager->c4 = w.CreateObject("C4");
+    for (int i = 0; i < 4; ++i) {
+      SceneObject& spot = w.CreateObject("Spot" + std::to_string(i));
+      spot.transform().SetPosition({static_cast<float>(i + 1), 0, 0});
+      level.manager->bombTransforms.emplace_back(spot);
+    }
+    levels.push_back(level);
+  }
+  room.hub.Step(2);
+  auto armed = [](const Level& l) {
+    std::vector<bool> out;
+    for (SceneObject* t : l.traps) out.push_back(t->activeSelf());
+    return out;
+  };
+  const auto master = armed(levels[0]);
+  EXPECT_EQ(std::count(master.begin(), master.end(), true), 3);
+  for (int c = 1; c < 3; ++c) {
+    EXPECT_EQ(armed(levels[static_cast<size_t>(c)]), master) << "client " << c + 1;
+    EXPECT_EQ(levels[static_cast<size_t>(c)].manager->c4->transform().position(),
+              levels[0].manager->c4->transform().position());
+  }
+  EXPECT_NE(levels[0].manager->c4->transform().position().x, 0.f);
 }
 
 class Character : public Component, public MissionCharacter {

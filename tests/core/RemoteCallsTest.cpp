@@ -26,11 +26,11 @@ std::set<std::string> Names(auto&& pred) {
 
 TEST(RemoteCalls, ClassesAndLookups) {
   const std::vector<std::string_view> classes = rpc::CallClasses();
-  EXPECT_EQ(classes.size(), 16u);
+  EXPECT_EQ(classes.size(), 20u);
   EXPECT_EQ(std::set(classes.begin(), classes.end()).size(), classes.size());
   size_t total = 0;
   for (std::string_view cls : classes) total += rpc::CallsOf(cls).size();
-  EXPECT_EQ(total, 122u);
+  EXPECT_EQ(total, 129u);
   EXPECT_EQ(rpc::CallsOf("AI").size(), 54u);
   EXPECT_EQ(rpc::CallsOf("DoorMain").size(), 5u);
   EXPECT_TRUE(rpc::CallsOf("NetworkView").empty());
@@ -39,6 +39,12 @@ TEST(RemoteCalls, ClassesAndLookups) {
   static_assert(BL_CALL(AI, TakeDamage) != BL_CALL(AIUltimate, TakeDamage));
   const std::vector<ValueType> floatAndInt{ValueType::Float, ValueType::Int};
   EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, TakeDamage)].args(), floatAndInt));
+  // The master sends the countdown's length and the execution it decides.
+  const std::vector<ValueType> oneInt{ValueType::Int};
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, WaitChanceNetwork)].args(), oneInt));
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(AIUltimate, ExecuteHostageNetwork)].args(), oneInt));
+  // And the plain hostage's warning count.
+  EXPECT_TRUE(std::ranges::equal(rpc::kCalls[BL_CALL(Hostage, SetAValueNetwork)].args(), oneInt));
   EXPECT_EQ(rpc::kCalls[BL_CALL(AI, TakeDamage)].args().size(), 1u);
   EXPECT_EQ(rpc::FindCall("Player", "TakeDamage"), nullptr);
   EXPECT_EQ(rpc::FindCall("Hostage", "CanInteractTrueNetwork"), &rpc::kCalls[BL_CALL(Hostage, CanInteractTrueNetwork)]);
@@ -55,7 +61,8 @@ TEST(RemoteCalls, DeparturesFromThePattern) {
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Others; }),
             (std::set<std::string>{"AI.SyncArrestedCountNetwork", "AI.SyncHostileCountNetwork",
                                    "AI.SyncHostileKilledNetwork", "AI.SyncUnAuthorizedCountNetwork",
-                                   "Hostage.SyncUnAuthorizedCountNetwork", "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
+                                   "Hostage.SyncUnAuthorizedCountNetwork", "Laptop.SyncLaptopCountNetwork",
+                                   "PickUpGun.SyncWeaponPickUpNetwork", "Player.SyncHealthNetwork",
                                    "Player.SyncPlayerCountNetwork"}));
   EXPECT_EQ(Names([](const CallInfo& c) { return c.target == rpc::RpcTarget::Member; }),
             (std::set<std::string>{"PlayerSpawner.SpawnPlayerRPC"}));
@@ -293,7 +300,7 @@ TEST(VerifyRemoteCalls, ClassesNotRegisteredYetAreSkippedAndListed) {
   for (const ComponentType* type : types.list()) registry.Add(*type);
   EXPECT_TRUE(rpc::VerifyRemoteCalls(registry).empty());
   const std::vector<std::string_view> unchecked = rpc::UncheckedCallClasses(registry);
-  EXPECT_EQ(unchecked.size(), 15u);
+  EXPECT_EQ(unchecked.size(), rpc::CallClasses().size() - 1);  // all but UDC
   EXPECT_EQ(std::ranges::count(unchecked, "UDC"), 0);
   EXPECT_EQ(std::ranges::count(unchecked, "DoorMain"), 1);
 

@@ -30,7 +30,7 @@
 
 namespace bl::test {
 
-inline std::shared_ptr<const AnimatorController> Controller(std::string_view parameters, const char* file) {
+inline std::shared_ptr<const AnimatorController> RigController(std::string_view parameters, const char* file) {
   std::string error;
   auto c = AnimatorController::Parse(std::string(R"({"parameters": [)") + std::string(parameters) +
                                          R"(], "layers": [{"name": "Base", "defaultState": "idle", "states": [
@@ -42,13 +42,13 @@ inline std::shared_ptr<const AnimatorController> Controller(std::string_view par
 
 // No transitions: a trigger stays set until the test reads it.
 inline std::shared_ptr<const AnimatorController> PlainHostageController() {
-  static const auto c = Controller(R"({"name": "idle", "type": "bool"}, {"name": "surrender", "type": "bool"},
+  static const auto c = RigController(R"({"name": "idle", "type": "bool"}, {"name": "surrender", "type": "bool"},
       {"name": "arrested", "type": "bool"}, {"name": "flashed", "type": "bool"}, {"name": "dead", "type": "bool"})",
                                    "RigHostage.json");
   return c;
 }
 inline std::shared_ptr<const AnimatorController> AdvancedHostageController() {
-  static const auto c = Controller(R"({"name": "held", "type": "trigger"}, {"name": "idle", "type": "trigger"},
+  static const auto c = RigController(R"({"name": "held", "type": "trigger"}, {"name": "idle", "type": "trigger"},
       {"name": "surrender", "type": "trigger"}, {"name": "arrested", "type": "trigger"},
       {"name": "flashed", "type": "bool"})",
                                    "RigHostageUltimate.json");
@@ -180,7 +180,7 @@ inline SceneObject& AddSwat(World& w, glm::vec3 position) {
   return o;
 }
 
-inline SceneObject& AddWall(World& w, glm::vec3 position, glm::vec3 size) {
+inline SceneObject& AddObstacle(World& w, glm::vec3 position, glm::vec3 size) {
   World::AwakeGuard guard(w);
   SceneObject& o = w.CreateObject("Wall");
   o.SetLayer(w.layers().NameToLayer("Wall"));

@@ -65,7 +65,7 @@ TEST(PlainHostage, AWarningCountsOnlyWithAPlayerInReachAndInSight) {
     SCOPED_TRACE(c.what);
     PlainRig rig;
     AddSwat(*rig.world, c.swat);
-    if (c.wall) AddWall(*rig.world, {0.f, 1.f, 2.f}, {4.f, 4.f, 0.2f});
+    if (c.wall) AddObstacle(*rig.world, {0.f, 1.f, 2.f}, {4.f, 4.f, 0.2f});
     PhysicsWorld::Of(*rig.world).SyncTransforms();
     rig.Shout(rig.hostage);
     rig.Step();
@@ -195,6 +195,35 @@ TEST(PlainHostage, ADamageThatIsNoNumberChangesNothing) {
   rig.Step();
   EXPECT_FLOAT_EQ(rig.hostage.health, 100.f);
   EXPECT_EQ(rig.hostage.b, 0);
+}
+
+}  // namespace
+}  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+// A level that forgot the view: nothing is sent, so nothing changes, not even on this client.
+TEST(CivilianWithoutAView, NeverGivesUpIsNeverStunnedAndNeverHurt) {
+  HostageWorld rig;
+  Hostage& plain = AddPlainHostage(*rig.world, 500);
+  HostageUltimate& advanced = AddAdvancedHostage(*rig.world, 800, {3.f, 0.f, 0.f});
+  for (Component* c : std::initializer_list<Component*>{&plain, &advanced})
+    rig.world->Destroy(*c->gameObject().GetComponent<net::NetworkView>());
+  rig.Step();
+  plain.a = 1;
+  plain.HostageFlashedStateRPC();
+  plain.TakeDamageRPC(200.f);
+  advanced.HostageUltimateFlashedStateRPC();
+  for (int i = 0; i < 10; ++i) advanced.WarnCheck();
+  advanced.TakeDamageRPC(200.f);
+  rig.Step();
+  EXPECT_EQ(plain.hostageState, HostageState::idle);
+  EXPECT_FLOAT_EQ(plain.health, 100.f);
+  EXPECT_EQ(rig.manager->unAuthorizedForce, 0);
+  EXPECT_EQ(advanced.hostageUltimateState, HostageUltimateState::idle);
+  EXPECT_FLOAT_EQ(advanced.morale, 1.f);
+  EXPECT_FALSE(advanced.isDead);
 }
 
 }  // namespace

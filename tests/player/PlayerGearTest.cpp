@@ -1,11 +1,17 @@
 // Grenades, chem lights and night vision on the game's own character in an offline mission.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "core/GameManager.h"
+#include "core/GrenadeTargets.h"
 #include "core/SettingsKeys.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/kits/CameraShaker.h"
 #include "platform/net/NetworkService.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/Camera.h"
 #include "platform/render/PostProcessVolume.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
@@ -13,6 +19,7 @@
 #include "player/OfflineMission.h"
 #include "player/Player.h"
 #include "support/TempDir.h"
+#include "world/MyExplosion.h"
 
 namespace bl::test {
 namespace {
@@ -123,6 +130,103 @@ TEST_F(OfflineMission, AGasCloudsTheScreenUntilItEndsOrIsEndedEarly) {
   player->PlayGasEffects();
   Seconds(10.1f);
   EXPECT_FALSE(gm->postEffectsGas->activeSelf());
+}
+
+TEST_F(OfflineMission, AThrowCreatesTheGrenadeWhichFliesAlongTheViewAndGoesOff) {
+  Entry(3).grenadeCount = 1;
+  Tap(KeyCode::Alpha4);
+  Seconds(1.2f);
+  const glm::vec3 start = player->gameObject().transform().position();
+  const glm::vec3 forward = player->worldCamera->gameObject().transform().forward();
+  Tap(KeyCode::Mouse0);
+  Seconds(0.8f);  // the throw clip releases it
+  SceneObject* thrown = world().Find("ThrownFlashGrenade");
+  ASSERT_NE(thrown, nullptr);
+  auto* grenade = thrown->GetComponent<MyExplosion>();
+  ASSERT_NE(grenade, nullptr);
+  const glm::vec3 flown = thrown->transform().position() - start;
+  EXPECT_GT(glm::dot(flown, glm::normalize(glm::vec3(forward.x, 0.f, forward.z))), 2.f);
+  Seconds(grenade->timeAfterExplode);
+  EXPECT_FALSE(grenade->doOnce);
+}
+
+// What a grenade at the character's feet does to it, by the head gear it wears.
+TEST_F(OfflineMission, TheHeadGearDecidesWhatAGrenadeDoesToTheCharacter) {
+  struct Case {
+    const char* grenade;
+    bool antiFlash, gasMask;
+    size_t shakes;
+    bool flashScreen, gasScreen;
+  };
+  const Case cases[] = {
+      {"ThrownFlashGrenade", false, false, 2, true, false},
+      {"ThrownFlashGrenade", true, false, 1, false, false},   // the goggles keep the screen clear
+      {"ThrownFlashGrenade", false, true, 2, true, false},    // a mask is no help against a flash
+      {"ThrownGasGrenade", false, false, 1, false, true},
+      {"ThrownGasGrenade", false, true, 0, false, false},
+      {"ThrownGasGrenade", true, false, 1, false, true},
+  };
+  GameManager* gm = GameManager::instance(world());
+  ASSERT_TRUE(gm && gm->postEffectsFlash && gm->postEffectsGas);
+  ASSERT_TRUE(player->cameraShaker);
+  auto* service = net::NetworkService::Of(world());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.grenade) + (c.antiFlash ? " anti-flash" : "") + (c.gasMask ? " gas mask" : ""));
+    player->antiFlash = c.antiFlash;
+    player->gasMask = c.gasMask;
+    const glm::vec3 feet = player->gameObject().transform().position() + glm::vec3(0.5f, 0.2f, 0.5f);
+    SceneObject* o = service->Instantiate(c.grenade, feet, glm::quat(1.f, 0.f, 0.f, 0.f));
+    ASSERT_NE(o, nullptr);
+    const MyExplosion& grenade = *o->GetComponent<MyExplosion>();
+    Seconds(grenade.timeAfterExplode + 0.12f);
+    EXPECT_EQ(player->cameraShaker->activeShakes(), c.shakes);
+    EXPECT_EQ(gm->postEffectsFlash->activeSelf(), c.flashScreen);
+    EXPECT_EQ(gm->postEffectsGas->activeSelf(), c.gasScreen);
+    EXPECT_TRUE(grenade.grenadeType == GrenadeType::flash || grenade.impactByGas) << "the cloud caught someone";
+    world().Destroy(*o);
+    gm->DisableFlashPostEffects();
+    gm->DisableGasPostEffects();
+    player->cameraShaker->StopAll();
+    session->Step();
+  }
+}
+
+// An advanced hostile as the grenade sees it.
+class FakeStunnable : public Component, public StunnableHostile {
+  BL_COMPONENT(FakeStunnable, Component)
+ public:
+  AIUltimateState CurrentUltimateState() const override { return AIUltimateState::idle; }
+  void FlashedUltimateStateRPC() override { ++stuns; }
+  int stuns = 0;
+};
+
+// A masked player stops the cloud at once; a hostile who comes in after is not stunned by it.
+TEST_F(OfflineMission, AGasCloudThatReachesAMaskStopsTesting) {
+  const glm::vec3 feet = player->gameObject().transform().position() + glm::vec3(0.5f, 0.2f, 0.5f);
+  SceneObject& late = world().CreateObject("Latecomer");
+  late.SetLayer(world().layers().NameToLayer("Hostile"));
+  late.transform().SetPosition(feet + glm::vec3(0.f, 0.f, 30.f));
+  late.AddComponent<SphereCollider>().radius = 0.3f;
+  auto& hostile = late.AddComponent<FakeStunnable>();
+  for (bool mask : {false, true}) {
+    SCOPED_TRACE(mask ? "masked" : "no player in the cloud");
+    player->gasMask = mask;
+    // Without the mask the player stands clear of the cloud, which then keeps testing.
+    const glm::vec3 at = mask ? feet : feet + glm::vec3(0.f, 0.f, 15.f);
+    SceneObject* o = net::NetworkService::Of(world())->Instantiate("ThrownGasGrenade", at, glm::quat(1.f, 0.f, 0.f, 0.f));
+    ASSERT_NE(o, nullptr);
+    const MyExplosion& grenade = *o->GetComponent<MyExplosion>();
+    Seconds(grenade.timeAfterExplode + 0.5f);
+    EXPECT_EQ(grenade.impactByGas, mask);
+    hostile.stuns = 0;
+    late.transform().SetPosition(at + glm::vec3(1.f, 0.8f, 0.f));
+    Seconds(0.3f);
+    EXPECT_EQ(hostile.stuns > 0, !mask);
+    late.transform().SetPosition(feet + glm::vec3(0.f, 0.f, 30.f));
+    world().Destroy(*o);
+    session->Step();
+  }
+  EXPECT_EQ(player->cameraShaker->activeShakes(), 0u);
 }
 
 TEST_F(OfflineMission, AWoundBleedsUntilTheSyringeStopsItAndTheGunComesBack) {

@@ -149,14 +149,18 @@ Character PlayerRig::BuildCharacter(std::string name, int32_t owner, int32_t vie
   SceneObject& cameraRoot = Child(w, viewRoot, "CameraRoot");
   SceneObject& cameraPeek = Child(w, cameraRoot, "CameraPeekPivot");
   SceneObject& fall = Child(w, cameraPeek, "FallPivot");
-  c.camera = &Child(w, fall, "MainCamera").AddComponent<Camera>();
-  auto& gunCamera = Child(w, fall, "GunCamera").AddComponent<Camera>();
+  SceneObject& holder = Child(w, fall, "CameraHolder");
+  c.camera = &Child(w, holder, "MainCamera").AddComponent<Camera>();
+  auto& gunCamera = Child(w, holder, "GunCamera").AddComponent<Camera>();
   gunCamera.depth = -1.f;
   // The shake has a pivot of its own, off the main camera's chain, so a shot's own shake
   // never bends the next ray.
   c.shaker = &Child(w, cameraRoot, "ShakePivot").AddComponent<CameraShaker>();
   SceneObject& peek = Child(w, cameraRoot, "PeekPivot");
-  SceneObject& aim = Child(w, peek, "AimPivot");
+  SceneObject& bob = Child(w, peek, "BobPivot");
+  SceneObject& run = Child(w, bob, "RunPivot");
+  SceneObject& upDown = Child(w, run, "WeaponUpDownPivot");
+  SceneObject& aim = Child(w, upDown, "AimPivot");
   SceneObject& shoot = Child(w, aim, "ShootPivot");
   SceneObject& recoil = Child(w, shoot, "RecoilPivot");
   p.viewRoot = viewRoot;
@@ -164,6 +168,10 @@ Character PlayerRig::BuildCharacter(std::string name, int32_t owner, int32_t vie
   p.cameraPeekPivot = cameraPeek;
   p.fallPivot = fall;
   p.peekPivot = peek;
+  p.cameraHolder = holder;
+  p.bobPivot = bob;
+  p.runPivot = run;
+  p.weaponUpDownPivot = upDown;
   p.aimPivot = aim;
   p.shootPivot = shoot;
   p.recoilPivot = recoil;

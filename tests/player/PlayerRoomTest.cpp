@@ -10,6 +10,7 @@
 
 #include "app/ClientSession.h"
 #include "core/GameManager.h"
+#include "core/GrenadeTargets.h"
 #include "core/StartUpInventory.h"
 #include "platform/audio/AudioLog.h"
 #include "platform/engine/MathUtil.h"
@@ -18,6 +19,7 @@
 #include "platform/net/NetworkService.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/store/SettingsStore.h"
@@ -122,6 +124,47 @@ TEST_F(TwoPlayers, EachSeesTheOthersMovementAndPeeks) {
   EXPECT_LT(glm::distance(still.gameObject().transform().position(),
                           CharacterOf(2, 2).gameObject().transform().position()),
             0.05f);
+}
+
+// An advanced hostile as the grenade sees it; it counts the stun calls its client sends.
+class FakeSuspect : public Component, public StunnableHostile {
+  BL_COMPONENT(FakeSuspect, Component)
+ public:
+  AIUltimateState CurrentUltimateState() const override { return AIUltimateState::idle; }
+  void FlashedUltimateStateRPC() override { ++calls; }
+  int calls = 0;
+};
+
+// Member 2 throws a flash at member 1's feet, far from itself: only member 1's screen goes
+// white, on member 1's client, and only the thrower's client sends the stun of the suspect
+// beside member 1.
+TEST_F(TwoPlayers, AFlashWhitensOnlyTheScreenOfThePlayerItReachesAndStunsFromTheThrower) {
+  Player& reached = CharacterOf(1, 1);
+  reached.antiFlash = false;  // the stored loadout's goggles would keep any screen clear
+  reached.gameObject().transform().SetPosition({12.f, 0.1f, -14.f});
+  Seconds(0.5f);
+  const glm::vec3 at = reached.gameObject().transform().position();
+  ASSERT_GT(glm::distance(at, CharacterOf(2, 2).gameObject().transform().position()), 10.f);
+  ASSERT_LT(glm::distance(CharacterOf(2, 1).gameObject().transform().position(), at), 0.05f);
+  FakeSuspect* suspects[2];
+  for (int client = 1; client <= 2; ++client) {
+    World& w = session->world(client);
+    SceneObject& o = w.CreateObject("Suspect");
+    o.SetLayer(w.layers().NameToLayer("Hostile"));
+    o.transform().SetPosition(at + glm::vec3(-1.f, 1.f, 1.f));
+    o.AddComponent<SphereCollider>().radius = 0.3f;
+    suspects[client - 1] = &o.AddComponent<FakeSuspect>();
+  }
+  SceneObject* thrown = net::NetworkService::Of(session->world(2))
+                            ->Instantiate("ThrownFlashGrenade", at + glm::vec3(0.5f, 0.3f, 0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
+  ASSERT_NE(thrown, nullptr);
+  Seconds(2.f);  // past the fuse on both copies
+  for (int client = 1; client <= 2; ++client) {
+    const GameManager* gm = GameManager::instance(session->world(client));
+    ASSERT_TRUE(gm && gm->postEffectsFlash);
+    EXPECT_EQ(gm->postEffectsFlash->activeSelf(), client == 1) << "client " << client;
+    EXPECT_EQ(suspects[client - 1]->calls, client == 2 ? 1 : 0) << "client " << client;
+  }
 }
 
 TEST_F(TwoPlayers, ALeanEndsOnTheOtherClientWhenThePeekDoes) {

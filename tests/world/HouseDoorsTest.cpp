@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "core/ShotReceivers.h"
+#include "platform/engine/MathUtil.h"
 #include "platform/kits/CameraShaker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/ui/Label.h"
@@ -43,6 +44,28 @@ TEST_F(HouseDoors, TheKickFreezesTheKickerSwingsTheDoorAwayAndGivesControlBack) 
                                                   world(1).layers().GetMask({"Door", "Interactable"})));
   Seconds(0.5f);
   EXPECT_FALSE(Me().kicking) << "the view came back and the player moves again";
+}
+
+// The kicker's own view: it levels out for the kick with the weapon raised, then both come back.
+TEST_F(HouseDoors, TheKickLevelsTheKickersViewRaisesTheWeaponAndBringsBothBack) {
+  DoorMain& door = DoorAt(1, kFront);
+  StandAndLook(Me(), kOnThePorch, OnLeaf(door, kKickSpot));
+  Seconds(0.1f);
+  Player& p = Me();
+  const Transform& view = p.viewRoot->transform();
+  const Transform& weapon = p.kickPivot->transform();
+  const glm::quat looking = view.localRotation();
+  const glm::quat level(1.f, 0.f, 0.f, 0.f);
+  ASSERT_GT(math::AngleBetween(looking, level), 5.f) << "looking down at the kick spot";
+  ASSERT_GT(glm::length(p.weaponUpPosition), 0.f);
+  Press(1, KeyCode::F);
+  Seconds(0.3f);
+  EXPECT_LT(math::AngleBetween(view.localRotation(), level), 0.01f);
+  EXPECT_LT(glm::distance(weapon.localPosition(), p.weaponUpPosition), 1e-5f);
+  Seconds(0.8f);
+  EXPECT_FALSE(p.kicking);
+  EXPECT_LT(math::AngleBetween(view.localRotation(), looking), 0.05f);
+  EXPECT_LT(glm::length(weapon.localPosition()), 1e-6f);
 }
 
 TEST_F(HouseDoors, PeekAtTheEdgeThenOpenAtTheHandle) {

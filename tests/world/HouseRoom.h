@@ -74,9 +74,12 @@ class HouseRoom : public ::testing::Test {
     session->Step();
     Input::Of(world(client)).ReleaseKey(key);
   }
-  int Sounds(int client, std::string_view clip) const {
+  // The clip's plays on that client, or only those from one object when it is named: the
+  // house's suspects open doors of their own, and a wired one they open goes off too.
+  int Sounds(int client, std::string_view clip, std::string_view object = {}) const {
     int n = 0;
-    for (const AudioLogEntry& e : AudioLog::Of(world(client)).entries()) n += e.clip == clip;
+    for (const AudioLogEntry& e : AudioLog::Of(world(client)).entries())
+      n += e.clip == clip && (object.empty() || e.object == object);
     return n;
   }
   static float Yaw(const DoorMain& door) {

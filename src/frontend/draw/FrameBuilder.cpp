@@ -98,7 +98,7 @@ void FrameBuilder::AddInstance(DrawList& out, const std::string& mesh, const glm
   auto& batches = see ? out.transparent : out.opaque;
   // Models that let the sun through get a batch of their own, which the shadow pass skips.
   auto [it, added] = index.try_emplace(castsShadows ? mesh : mesh + "\n", batches.size());
-  if (added) batches.push_back({mesh, m.boundsMax.y - m.boundsMin.y < 1e-4f, castsShadows, {}});
+  if (added) batches.push_back({mesh, m.boundsMax.y - m.boundsMin.y < 1e-4f, castsShadows, {}, {}});
   batches[it->second].instances.push_back({model, color, 0});
   batches[it->second].spheres.emplace_back(center, radius);
 }

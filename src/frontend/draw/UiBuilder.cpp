@@ -5,6 +5,8 @@
 
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
+#include "platform/kits/FloatingJoystick.h"
+#include "platform/kits/TouchButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -44,6 +46,14 @@ void UiBuilder::Text(std::vector<UiQuad>& out, std::string_view text, float font
     out.push_back({q.min, q.max, q.uv, color});
 }
 
+namespace {
+bool IsTouchControl(const SceneObject& object) {
+  for (const SceneObject* o = &object; o; o = o->parent())
+    if (o->GetComponent<TouchButton>() || o->GetComponent<FloatingJoystick>()) return true;
+  return false;
+}
+}  // namespace
+
 void UiBuilder::Build(const World& world, float scale, const TextInput* focus, std::vector<UiQuad>& out) {
   out.clear();
   Input* input = world.GetService<Input>();
@@ -53,6 +63,7 @@ void UiBuilder::Build(const World& world, float scale, const TextInput* focus, s
   for (const auto& owned : world.objects()) {
     const SceneObject& o = *owned;
     if (o.destroyed() || !o.activeInHierarchy()) continue;
+    if (!touchControlsShown_ && IsTouchControl(o)) continue;
     const UiRect* rectComponent = o.GetComponent<UiRect>();
     if (!rectComponent || !rectComponent->isActiveAndEnabled()) continue;
     const ScreenRect units = rectComponent->Rect(screen);

@@ -30,6 +30,9 @@ class UiBuilder {
 
   // `scale` is pixels per interface unit; `focus` the text input that has the typing.
   void Build(const World& world, float scale, const TextInput* focus, std::vector<UiQuad>& out);
+  // On a screen without touch, the on-screen sticks and buttons (and what they hold) are not
+  // drawn: keys and the mouse do their work. They still answer clicks and the console.
+  void SetTouchControlsShown(bool shown) { touchControlsShown_ = shown; }
 
  private:
   void Rect(std::vector<UiQuad>& out, glm::vec2 min, glm::vec2 max, glm::vec4 color) const;
@@ -38,6 +41,7 @@ class UiBuilder {
             glm::vec4 color, float scale, bool alignLeft = false);
 
   UiFont& font_;
+  bool touchControlsShown_ = true;
 };
 
 }  // namespace bl::frontend

@@ -51,6 +51,7 @@ class WorldRenderer {
   FrameStats Draw(const World& world, glm::ivec2 pixels, float uiScale, const TextInput* focus);
   // The last drawn frame as RGBA rows from the top (before the buffers are swapped).
   std::vector<uint8_t> ReadPixels(glm::ivec2 pixels) const;
+  void SetTouchControlsShown(bool shown) { ui_->SetTouchControlsShown(shown); }
 
 
  private:

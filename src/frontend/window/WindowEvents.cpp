@@ -77,6 +77,7 @@ bool WindowEvents::Handle(const SDL_Event& event, World& world, const UiSpace& s
       const glm::vec2 at(event.tfinger.x * size.x, (1.f - event.tfinger.y) * size.y);
       const int64_t sdlId = event.tfinger.fingerId;
       if (event.type == SDL_FINGERDOWN) {
+        touchSeen_ = true;
         if (fingers_.contains(sdlId)) break;
         fingers_[sdlId] = nextFinger_;
         input.BeginTouch(nextFinger_, at);

@@ -40,6 +40,8 @@ class WindowEvents {
   // Whether a text input has the typing.
   bool typing() const { return pointer_.focus() != nullptr; }
   UiPointer& pointer() { return pointer_; }
+  // A finger has touched the window: the on-screen controls are worth drawing.
+  bool touchSeen() const { return touchSeen_; }
 
  private:
   void Key(World& world, KeyCode key, bool down);
@@ -56,6 +58,7 @@ class WindowEvents {
   float wheel_ = 0.f;
   bool mouseAxesSet_ = false;
   bool wheelSet_ = false;
+  bool touchSeen_ = false;
 };
 
 }  // namespace bl::frontend

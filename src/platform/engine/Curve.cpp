@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/engine/MathUtil.h"
+
 namespace bl {
 
 namespace {
@@ -67,6 +69,12 @@ float Curve::Evaluate(float t) const {
   const float h01 = 3.0f * s2 - 2.0f * s3;
   const float h11 = s3 - s2;
   return h00 * a.value + h10 * (a.outTangent * span) + h01 * b.value + h11 * (b.inTangent * span);
+}
+
+float Curve::EvaluateLooped(float t) const {
+  if (keys_.size() < 2 || !std::isfinite(t)) return Evaluate(t);
+  const float start = keys_.front().time;
+  return Evaluate(start + math::Repeat(t - start, keys_.back().time - start));
 }
 
 }  // namespace bl

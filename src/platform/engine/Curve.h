@@ -37,6 +37,9 @@ class Curve {
   // Constant before the first key and after the last; 0 for an empty curve. NaN reads as the
   // first key. Binary search, no allocation.
   float Evaluate(float t) const;
+  // The keys' span repeated without end, for shapes run over an ever-growing phase (a gait's
+  // bob). A curve of one key, or none, reads as Evaluate.
+  float EvaluateLooped(float t) const;
 
   const std::vector<Keyframe>& keys() const { return keys_; }
 

@@ -10,8 +10,8 @@
 //   4. trigger enter/exit contacts are raised (only on frames that stepped): a pair counts when
 //      the shapes touch and at least one side moves (has a Rigidbody, kinematic or not, or is a
 //      CharacterController), as in the common engines, and the two do not move with the same
-//      body or character (a character's own volumes never trigger its capsule); both objects'
-//      live components hear it;
+//      body or character (a character's own volumes, even on bodies of their own, never trigger
+//      its capsule); both objects' live components hear it;
 //   5. sight sensors update (every frame).
 // Queries see the colliders as of the last sync: call SyncTransforms() after moving objects
 // when a query in the same frame must see the move. CharacterController::Move updates its

@@ -50,18 +50,19 @@ void PhysicsWorld::Deliver(Collider& a, Collider& b, bool enter) {
 
 void PhysicsWorld::UpdateTriggers() {
   auto moves = [](const Collider& c) { return c.attachedRigidbody() || c.isCharacter_; };
-  // The body or character a collider moves with: the outermost body above it (what a body
-  // carries moves with it, even on a body of its own), else its character. The parts of one
-  // thing never trigger each other (a character's own sound volumes against its capsule, a
-  // body's hit zones and the gun in its hands against its own trigger), as in the common
-  // engines.
+  // The body or character a collider moves with: its character, else the outermost body above
+  // it (what a body carries moves with it, even on a body of its own). A character carries its
+  // bodies too: a kinematic volume on the character feels walls, never the character itself.
+  // The parts of one thing never trigger each other (a character's own sound volumes against
+  // its capsule, a body's hit zones and the gun in its hands against its own trigger), as in
+  // the common engines.
   auto mover = [](const Collider& c) -> const Component* {
+    if (c.isCharacter_) return &c;
+    if (const Component* character = c.gameObject().GetComponentInParent<CharacterController>()) return character;
     const Component* body = c.attachedRigidbody();
     for (const SceneObject* o = c.gameObject().parent(); o; o = o->parent())
       if (const Rigidbody* b = o->GetComponent<Rigidbody>(); b && b->enabled()) body = b;
-    if (body) return body;
-    if (c.isCharacter_) return &c;
-    return c.gameObject().GetComponentInParent<CharacterController>();
+    return body;
   };
   auto& found = scratchPairs_;
   found.clear();

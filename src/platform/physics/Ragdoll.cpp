@@ -34,7 +34,7 @@ Ragdoll::Ragdoll() = default;
 
 Ragdoll::~Ragdoll() { RemoveJoints(); }
 
-void Ragdoll::DeclareMethods(MethodRegistrar<Ragdoll>& r) { r.AnimationEvent("Activate", &Ragdoll::Activate); }
+void Ragdoll::DeclareMethods(MethodRegistrar<Ragdoll>& r) { r.AnimationEvent("Activate", &Ragdoll::ActivateEvent); }
 
 std::string Ragdoll::Problem() const {
   auto listed = [&](const SceneObject* o) {
@@ -113,7 +113,7 @@ void Ragdoll::CaptureRest() {
 }
 
 void Ragdoll::MakeBodies() {
-  if (bodiesMade_) return;
+  if (bodiesMade_ || bones.empty()) return;  // a list filled after waking gets its bodies at the switch
   bodiesMade_ = true;
   physics_ = &PhysicsWorld::Of(world());
   for (RagdollBone& b : bones) {
@@ -139,7 +139,7 @@ void Ragdoll::MakeBodies() {
   }
 }
 
-void Ragdoll::Activate() {
+void Ragdoll::Activate(glm::vec3 bodyVelocity) {
   if (simulated) return;
   if (rest_.size() != bones.size()) {
     // Switched before it woke (made in code and activated in the same breath).
@@ -153,7 +153,7 @@ void Ragdoll::Activate() {
     Rigidbody* body = b.bone->GetComponent<Rigidbody>();
     if (!body) continue;
     // Bullet measured the kinematic body's motion over the last step; the switch zeroes it.
-    const glm::vec3 v = body->velocity();
+    const glm::vec3 v = body->velocity() + bodyVelocity;
     const glm::vec3 w = body->angularVelocity();
     b.bone->transform().SetParent(&transform(), true);
     body->SetKinematic(false);
@@ -186,7 +186,8 @@ void Ragdoll::MakeJoints() {
       joint = std::move(cone);
     }
     joint->setUserConstraintId(kJointLive);
-    // Linked bodies never collide: a thigh overlaps its hip at the joint.
+    // Linked bodies never collide: a thigh overlaps its hip at the joint. That flag is also
+    // what lists the joint on both bodies, so that a body leaving the world takes it out first.
     physics_->dynamics_->addConstraint(joint.get(), true);
     joints_.push_back(std::move(joint));
   }

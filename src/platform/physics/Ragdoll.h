@@ -7,7 +7,8 @@
 // the posing component stops. The bones then hang directly under the ragdoll's object (each
 // body writes its own world pose), collide with the level and with each other except across
 // a joint, and go with the object when it is destroyed. Limits count from the pose the bones
-// have when the ragdoll is loaded (or wakes, when made in code). See docs/ragdoll-format.md.
+// have when the ragdoll is loaded (or wakes, when made in code: fill the list inside a
+// World::AwakeGuard, as the loader does). See docs/ragdoll-format.md.
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,9 @@ class Ragdoll : public Component {
   // The first rule the bone list breaks ("bones[2] (\"Body/Knee\"): ..."), or empty.
   std::string Problem() const;
   // The switch from posed to simulated; once only. A ragdoll with a bad bone list stays posed.
-  void Activate();
+  // bodyVelocity is added to every bone's own: the speed of the person a body double takes
+  // over, as the double was not moving with them.
+  void Activate(glm::vec3 bodyVelocity = glm::vec3(0.f));
 
   std::string OnLoaded() override;
 
@@ -96,6 +99,7 @@ class Ragdoll : public Component {
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
   };
 
+  void ActivateEvent() { Activate(); }
   void CaptureRest();
   void MakeBodies();
   void MakeJoints();

@@ -2,6 +2,8 @@
 
 #include "frontend/draw/UiBuilder.h"
 #include "platform/input/Input.h"
+#include "platform/kits/FloatingJoystick.h"
+#include "platform/kits/TouchButton.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiRect.h"
@@ -25,9 +27,11 @@ struct Interface : ::testing::Test {
     r.size = size;
     return o;
   }
-  std::vector<UiQuad> Build(float scale = 1.f) {
+  std::vector<UiQuad> Build(float scale = 1.f, bool touchControls = true) {
     std::vector<UiQuad> out;
-    UiBuilder(*font).Build(world, scale, nullptr, out);
+    UiBuilder builder(*font);
+    builder.SetTouchControlsShown(touchControls);
+    builder.Build(world, scale, nullptr, out);
     return out;
   }
 
@@ -79,6 +83,19 @@ TEST_F(Interface, ChildrenDrawOverTheirPanelAndTheBloodOverlayHasItsOwnPicture) 
   EXPECT_EQ(quads[0].color, blood.color);
   EXPECT_NE(quads[0].uv.uvMin, font->white().uvMin) << "the overlay is not a plain rectangle";
   EXPECT_EQ(quads[1].uv.uvMin, font->white().uvMin);
+}
+
+TEST_F(Interface, OnScreenSticksAndButtonsAreLeftOutWithoutTouch) {
+  SceneObject& fire = Element("Fire", {800.f, -300.f}, {100.f, 100.f});
+  fire.AddComponent<TouchButton>();
+  fire.AddComponent<Image>();
+  Element("Caption", {0.f, 0.f}, {100.f, 40.f}, &fire).AddComponent<Label>().text = "FIRE";
+  SceneObject& stick = Element("Stick", {-800.f, -300.f}, {200.f, 200.f});
+  stick.AddComponent<FloatingJoystick>();
+  Element("Knob", {0.f, 0.f}, {60.f, 60.f}, &stick).AddComponent<Image>();
+  Element("Health", {-900.f, -500.f}, {80.f, 40.f}).AddComponent<Label>().text = "96";
+  EXPECT_EQ(Build(1.f, true).size(), 1u + 4u + 1u + 2u);
+  EXPECT_EQ(Build(1.f, false).size(), 2u) << "only the health stays";
 }
 
 }  // namespace

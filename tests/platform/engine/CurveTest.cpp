@@ -118,5 +118,17 @@ TEST(Curve, KeysStayOrderedAndTimesUnique) {
   EXPECT_EQ(listed.Evaluate(5.0f), 3.0f);
 }
 
+TEST(Curve, ALoopedCurveRepeatsItsKeysSpanBothWays) {
+  const Curve ramp = Curve::Linear(1.0f, 0.0f, 3.0f, 4.0f);  // span 2
+  EXPECT_NEAR(ramp.EvaluateLooped(2.0f), ramp.Evaluate(2.0f), 1e-5f);
+  EXPECT_NEAR(ramp.EvaluateLooped(2.0f + 2.0f * 50.0f), ramp.Evaluate(2.0f), 1e-4f);
+  EXPECT_NEAR(ramp.EvaluateLooped(0.5f), ramp.Evaluate(2.5f), 1e-5f) << "before the first key too";
+  EXPECT_NEAR(ramp.EvaluateLooped(3.0f), ramp.Evaluate(1.0f), 1e-5f) << "the end is the start again";
+  const Curve single{{1.0f, 7.0f}};
+  EXPECT_EQ(single.EvaluateLooped(5.0f), 7.0f);
+  EXPECT_EQ(Curve{}.EvaluateLooped(5.0f), 0.0f);
+  EXPECT_EQ(ramp.EvaluateLooped(kNaN), ramp.Evaluate(kNaN));
+}
+
 }  // namespace
 }  // namespace bl

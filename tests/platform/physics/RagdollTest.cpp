@@ -198,6 +198,29 @@ TEST(PhysicsRagdoll, StartsFromThePoseAndSpeedOfTheAnimatedBody) {
   EXPECT_NEAR(r.bones[0].bone->transform().position().x, hipsBefore.x + 2.f / 60.f, 0.01f);
 }
 
+TEST(PhysicsRagdoll, ABodyDoubleSwitchedOnAtDeathTakesThePoseAndTheSpeedItIsGiven) {
+  RagdollScene s;
+  s.Floor();
+  json scene = FigureScene(FigureBones());
+  scene["objects"][0]["active"] = false;
+  std::string error;
+  auto roots = s.Load(scene, error);
+  ASSERT_TRUE(roots) << error;
+  Ragdoll& r = *roots->front()->GetComponent<Ragdoll>();
+  s.Frames(1);
+  EXPECT_EQ(s.physics.bodyCount(), 0) << "a double waiting inside the person costs nothing";
+  // The person's pose at death: the left knee bent.
+  Transform& shin = r.bones[4].bone->transform();
+  shin.SetLocalRotation(glm::angleAxis(glm::radians(60.f), glm::vec3(1, 0, 0)));
+  const glm::vec3 foot = shin.position();
+  r.gameObject().SetActive(true);
+  r.Activate({0.f, 0.f, 3.f});
+  ExpectNear(shin.position(), foot, 1e-4f, "the pose stays at the switch");
+  for (const RagdollBone& b : r.bones)
+    ExpectNear(b.bone->GetComponent<Rigidbody>()->velocity(), {0.f, 0.f, 3.f}, 1e-4f, b.bone->name());
+  EXPECT_EQ(s.physics.jointCount(), 6);
+}
+
 TEST(PhysicsRagdoll, ThrownAtAWallStaysOnItsSide) {
   RagdollScene s;
   s.Floor();

@@ -175,5 +175,27 @@ TEST(PhysicsTriggers, WhatABodyCarriesNeverTriggersTheBodysOwnTrigger) {
   EXPECT_NE(std::find(heard.begin(), heard.end(), "Gun enter Zone"), heard.end());
 }
 
+// A volume carried in front of a character on a kinematic body of its own, as a player's
+// weapon feels the wall ahead: the wall is felt, the character's capsule and sound volume not.
+TEST(PhysicsTriggers, AKinematicVolumeACharacterCarriesFeelsWallsButNotTheCharacter) {
+  TriggerScene s;
+  SceneObject& player = s.Object("Player", {-6, -1, 0});
+  player.AddComponent<CharacterController>().center = {0, 1, 0};
+  player.AddComponent<TriggerLog>(s.log);
+  auto& voice = s.Box("Voice", {-6, 0, 0}, {3, 2, 3});
+  voice.isTrigger = true;
+  voice.gameObject().transform().SetParent(&player.transform());
+  auto& feeler = s.Box("Feeler", {-6, 0, 0.5f}, {0.2f, 0.2f, 1.2f});  // reaches into the capsule
+  feeler.isTrigger = true;
+  feeler.gameObject().AddComponent<Rigidbody>().isKinematic = true;
+  feeler.gameObject().transform().SetParent(&player.transform());
+  feeler.gameObject().AddComponent<TriggerLog>(s.log);
+  s.Frames(3);
+  EXPECT_TRUE(s.Take().empty());
+  s.Box("Wall", {-6, 0, 1.f}, {2, 2, 0.2f});
+  s.world.Step();
+  EXPECT_EQ(s.Take(), (Log{"Feeler enter Wall"}));
+}
+
 }  // namespace
 }  // namespace bl::test

@@ -1,0 +1,86 @@
+// The grenades demo that `--demo grenades` plays: gas beside the thrower without and then with
+// the gas mask, a flash-bang thrown into a room that flies, goes off there and stuns a hostage
+// taker and his hostage, and a wired doorway whose wire is cut.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <sstream>
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
+
+#include "app/ClientSession.h"
+#include "platform/engine/GameDataDir.h"
+
+namespace bl::test {
+namespace {
+
+TEST(Demo, TheGrenadesStunAHostageTakerMeetTheGearTheyFindAndAWireIsCut) {
+  std::string error;
+  auto session = ClientSession::Start({}, nullptr, error);
+  ASSERT_TRUE(session) << error;
+  std::ifstream file(std::filesystem::path(bl::GameDataDir()) / "demos" / "grenades.txt");
+  ASSERT_TRUE(file);
+  std::stringstream script, out;
+  script << file.rdbuf();
+  session->Run(script, out);
+
+  std::vector<nlohmann::json> gets, screens;  // what `get` and `dump` answered, in order
+  for (std::string line; std::getline(out, line);) {
+    const nlohmann::json a = nlohmann::json::parse(line);
+    EXPECT_TRUE(a["ok"].get<bool>()) << line;
+    if (a["cmd"] == "get") gets.push_back(a["result"]);
+    if (a["cmd"] == "dump") screens.push_back(a["result"]);
+  }
+  auto next = [&, i = size_t{0}](const char* field) mutable {
+    while (i < gets.size() && !gets[i].contains(field)) ++i;
+    return i < gets.size() ? gets[i++] : nlohmann::json();
+  };
+  auto at = [](const nlohmann::json& r) {
+    const auto& p = r["position"];
+    return glm::vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+  };
+  auto state = [&](const char* field) { return next(field)[field].get<int>(); };
+  // The living room's hostage taker waits with his hostage (start states 7 and 0).
+  EXPECT_EQ(state("aIUltimateState"), 7);
+  EXPECT_EQ(state("hostageUltimateState"), 0);
+
+  EXPECT_EQ(next("impactByGas")["impactByGas"], true);  // the cloud on the lawn found him
+  EXPECT_EQ(next("grenadeCount")["grenadeCount"], 0);   // both gas grenades thrown
+
+  const nlohmann::json flying = next("doOnce");
+  EXPECT_EQ(flying["doOnce"], true);
+  const nlohmann::json gone = next("doOnce");
+  EXPECT_EQ(gone["doOnce"], false);
+  // It came down in the living room, inside the house and behind the front door at z = -7.
+  const glm::vec3 landed = at(gone);
+  EXPECT_GT(landed.z, -7.f);
+  EXPECT_LT(landed.z, -1.f);
+  EXPECT_LT(landed.y, 0.5f);
+  EXPECT_GT(glm::distance(at(flying), landed), 0.5f) << "it was still on its way at the first look";
+  EXPECT_EQ(state("aIUltimateState"), 8);       // flashed
+  EXPECT_EQ(state("hostageUltimateState"), 3);  // flashed
+  EXPECT_EQ(state("aIUltimateState"), 8) << "still stunned as he walks in";
+  EXPECT_EQ(state("health"), 100);
+
+  EXPECT_EQ(next("canInteract")["canInteract"], true);  // the armed wire
+  EXPECT_EQ(next("text")["text"], "CUT WIRE");
+  EXPECT_EQ(next("canInteract")["canInteract"], false);  // cut
+  EXPECT_EQ(state("health"), 100) << "cut before it went off";
+
+  // The screens in the order dumped: the gas screen on without the mask and off after its
+  // 10 s, never on with the mask, and the flash kept out by the goggles.
+  ASSERT_EQ(screens.size(), 4u);
+  const std::pair<const char*, bool> expected[] = {
+      {"PostEffectsGas", true}, {"PostEffectsGas", false}, {"PostEffectsGas", false}, {"PostEffectsFlash", false}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(screens[i]["name"], expected[i].first) << i;
+    EXPECT_EQ(screens[i]["activeSelf"].get<bool>(), expected[i].second) << i;
+  }
+}
+
+}  // namespace
+}  // namespace bl::test
