@@ -4,7 +4,10 @@
 // quiet and in a firefight with the house's hostiles.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <optional>
 
@@ -286,3 +289,84 @@ void BM_SuburbanHouseFirefightOfFourClients(benchmark::State& state) {
   state.counters["messages/s/client"] = messages;
 }
 BENCHMARK(BM_SuburbanHouseFirefightOfFourClients)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// Every allocation of the process, so a frame can show what it allocates.
+std::atomic<uint64_t> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+// The house's largest cast on four clients: every plain and advanced suspect and every
+// civilian, none taken out by the level's variation, and the four players stood where the
+// suspects see them, patched up between measured frames. With the argument 0 the whole cast is
+// taken out first: the difference to 1 is the cast's share of a frame (four clients' worth).
+// Counters: the cast on each client and the allocations of a frame, all four clients together.
+void BM_SuburbanHouseFullCastOfFourClients(benchmark::State& state) {
+  bl::SessionOptions options;
+  options.clients = bl::ClientSession::kMaxClients;
+  options.scene = "SUBURBAN HOUSE";
+  std::string error;
+  auto session = bl::ClientSession::Start(options, nullptr, error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (int f = 0; f < 90; ++f) session->Step();
+  for (int client = 1; client <= session->clientCount(); ++client) {
+    bl::World& world = session->world(client);
+    const bool cast = state.range(0) != 0;
+    for (const char* group : {"Hostiles", "Patrollers", "HostageTakers", "Hostages"}) {
+      bl::SceneObject* root = world.Find(group);
+      root->SetActive(cast);
+      if (cast)  // the spots the variation took out come back
+        for (bl::Transform* spot : root->transform().children()) spot->gameObject().SetActive(true);
+    }
+  }
+  const glm::vec3 spots[] = {{-0.8f, 0.15f, -6.4f}, {-2.5f, 0.15f, -0.3f}, {2.f, 0.15f, 1.6f}, {5.75f, 0.15f, 1.2f}};
+  std::vector<bl::Player*> own;
+  for (int member = 1; member <= session->clientCount(); ++member)
+    for (bl::SceneObject* o : session->world(member).FindAllWithTag("Player"))
+      if (o->GetComponent<bl::net::NetworkView>()->ownerActor() == member) {
+        o->transform().SetPosition(spots[member - 1]);
+        own.push_back(o->GetComponent<bl::Player>());
+      }
+  auto patchUp = [&] {
+    for (bl::Player* p : own)
+      if (p->isAlive && p->health < 100) {
+        p->health = 100;
+        p->SyncHealthRPC();
+      }
+  };
+  for (int f = 0; f < 120; ++f) session->Step();  // the cast finds the players
+
+  uint64_t allocated = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    if (++frame % 30 == 0) {
+      state.PauseTiming();
+      patchUp();
+      state.ResumeTiming();
+    }
+    const uint64_t before = allocations.load(std::memory_order_relaxed);
+    session->Step();
+    allocated += allocations.load(std::memory_order_relaxed) - before;
+  }
+  size_t cast = 0;
+  bl::World& first = session->world(1);
+  for (const char* group : {"Hostiles", "Patrollers", "HostageTakers", "Hostages"})
+    for (bl::Transform* spot : first.FindAny(group)->transform().children())
+      for (bl::Transform* person : spot->children())
+        cast += person->gameObject().activeInHierarchy() && !person->gameObject().destroyed();
+  state.counters["cast"] = static_cast<double>(cast);  // on each client, at the end
+  state.counters["allocs/frame"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SuburbanHouseFullCastOfFourClients)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

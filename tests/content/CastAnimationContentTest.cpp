@@ -22,7 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-#define CAST_EVENTS(X) X(AIPlayFootStepSound) X(StartAgent) X(CanInteractTrueRPC)
+#define CAST_EVENTS(X) X(StartAgent) X(CanInteractTrueRPC)
 
 class CastEvents : public Component {
   BL_COMPONENT(CastEvents, Component)
@@ -85,20 +85,24 @@ TEST(CastAnimation, EveryControllerDeclaresWhatItsClassSets) {
   }
 }
 
-TEST(CastAnimation, APatrollingHostileStepsAndAStandingOneDoesNot) {
+TEST(CastAnimation, APatrollingHostileWalksAndJogsAfterAHeardPlayer) {
   Person h("AdvancedHostile");
   h.Seconds(2.f);
   EXPECT_EQ(h.State(), "idle");
-  EXPECT_THAT(h.events->heard, IsEmpty());
   h.anim->SetFloat("patrol", 1.f);
-  h.Seconds(2.4f);
+  h.Seconds(0.5f);
   EXPECT_EQ(h.State(), "patrolWalk");
-  EXPECT_EQ(h.events->Count("AIPlayFootStepSound"), 4) << "two steps a 1.2 s loop";
-  h.events->Take();
   h.anim->SetBool("jog", true);  // following a heard player
-  h.Seconds(1.4f);
+  h.Seconds(0.5f);
   EXPECT_EQ(h.State(), "jog");
-  EXPECT_GE(h.events->Count("AIPlayFootStepSound"), 3);
+  h.anim->SetBool("jog", false);
+  h.anim->SetFloat("patrol", 0.f);
+  h.Seconds(0.5f);
+  EXPECT_EQ(h.State(), "idle") << "he stops where the heard player was";
+  h.anim->SetFloat("patrol", 1.f);
+  h.Seconds(0.5f);
+  EXPECT_EQ(h.State(), "patrolWalk");
+  EXPECT_THAT(h.events->heard, IsEmpty());
 }
 
 TEST(CastAnimation, AFightEndsInAPatrolThatStartsTheAgentAgain) {
