@@ -262,14 +262,22 @@ void NetworkService::DestroyOwnObjects() {
 
 bool NetworkService::LoadLevel(std::string_view level, LevelDone done) {
   if (!IsMasterClient()) return false;
-  return StartLevelLoader(level, [this, level = std::string(level), done = std::move(done)](const auto& failure) {
-    // The room may have gone while the load waited for the end of the frame.
+  holdOutgoing_ = true;
+  const bool started = StartLevelLoader(level, [this, level = std::string(level), done = std::move(done)](const auto& failure) {
+    holdOutgoing_ = false;
+    std::vector<ClientMessage> held;
+    held.swap(heldOutgoing_);
+    // The room may have gone while the load waited for the end of the frame. A level that
+    // failed takes what its objects sent with it.
     if (!failure && IsMasterClient()) {
       room_.level = level;
       if (!offline_) Send(net::LoadLevel{level});
+      for (const ClientMessage& m : held) Send(m);
     }
     if (done) done(failure);
   });
+  if (!started) holdOutgoing_ = false;
+  return started;
 }
 
 void NetworkService::RunLevelLoader(std::string_view level) {
@@ -418,6 +426,10 @@ void NetworkService::Notify(F&& f) {
 
 void NetworkService::Send(const ClientMessage& message) {
   if (!link_ || offline_) return;
+  if (holdOutgoing_) {
+    heldOutgoing_.push_back(message);
+    return;
+  }
   std::string why;
   if (!EncodeInto(message, sendBuffer_, &why)) {
     log::Warn("A {} message could not be sent: {}", MessageName(message), why);

@@ -231,6 +231,10 @@ class NetworkService : public WorldService {
   std::vector<Link::Event> events_;
   std::vector<Link::Event> held_;  // behind a level load, for the next poll
   bool holdRest_ = false;
+  // What the master sends while its own level loads (the new level's start-up calls) goes out
+  // after the load message, or the others would get calls for objects they do not have yet.
+  bool holdOutgoing_ = false;
+  std::vector<ClientMessage> heldOutgoing_;
   ServerMessage received_;  // reused buffers: the steady state allocates nothing
   std::vector<uint8_t> sendBuffer_;
   std::string decodeError_;

@@ -120,5 +120,42 @@ TEST(HubRoom, CallsSentRightAfterALevelLoadReachTheNewLevelsObjects) {
   EXPECT_EQ(room.service(1).stats().droppedUnknownView, 0u);
 }
 
+TEST(HubRoom, CallsTheMastersLevelSendsAsItLoadsReachEveryMembersCopyOfIt) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the load fails" : "the load succeeds");
+    Room room(2);
+    room.service(1).SetLevelLoader([&room](std::string_view, const net::NetworkService::LevelDone&) {
+      World& w = room.world(1);
+      auto hook = std::make_shared<World::HookId>();
+      *hook = w.AddFrameHook(FramePhase::EndOfFrame, [&w, hook] {
+        AddSceneCounter(w, 8);
+        w.RemoveFrameHook(*hook);
+      });
+    });
+    // The level's own start sends a call before the load is done, as a mission manager's does.
+    room.service(0).SetLevelLoader([&room, fails](std::string_view, const net::NetworkService::LevelDone& done) {
+      Counter& c = AddSceneCounter(room.world(0), 8);
+      const Value args[] = {int32_t{3}};
+      c.view().Rpc("AddNetwork", net::RpcTarget::All, args);
+      done(fails ? std::optional<std::string>("no such level") : std::nullopt);
+    });
+    room.service(0).LoadLevel("SUBURBAN HOUSE");
+    room.hub.Step(3);
+    net::NetworkView* copy = room.service(1).FindView(8);
+    EXPECT_EQ(room.service(1).stats().droppedUnknownView, 0u);
+    if (fails) {
+      EXPECT_EQ(copy, nullptr) << "a level that failed on the master was sent";
+    } else {
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->gameObject().GetComponent<Counter>()->count, 3);
+    }
+    // Later calls are not held.
+    const Value more[] = {int32_t{1}};
+    room.service(0).FindView(8)->Rpc("AddNetwork", net::RpcTarget::Others, more);
+    room.hub.Step(2);
+    if (!fails) EXPECT_EQ(copy->gameObject().GetComponent<Counter>()->count, 4);
+  }
+}
+
 }  // namespace
 }  // namespace bl::test
