@@ -144,11 +144,12 @@ TEST(AdvancedHostage, A99HitLeavesItAsItWasAndTheNextHitKillsItIntoTheRagdoll) {
   SceneObject& bodies = *rig.hostage.holder;
   const glm::vec3 headPosition = rig.hostage.bones[1]->transform().localPosition();
   const glm::quat headRotation = rig.hostage.bones[1]->transform().localRotation();
+  const std::string liveBody = rig.object->name();
   rig.hostage.TakeDamageRPC(1.f);
   EXPECT_TRUE(rig.hostage.isDead);
   EXPECT_EQ(taker->alerts, 1) << "the holder's shield died";
   rig.Step();
-  EXPECT_EQ(rig.world->Find(rig.object->name()), nullptr) << "the live body is gone";
+  EXPECT_EQ(rig.world->Find(liveBody), nullptr) << "the live body is gone";
   EXPECT_TRUE(ragdoll.activeSelf());
   EXPECT_EQ(ragdoll.transform().parent(), &bodies.transform());
   const Transform& ragHead = *ragdoll.transform().Find("Hips/Head");
