@@ -1,6 +1,6 @@
 // The grenades demo that `--demo grenades` plays: gas beside the thrower without and then with
 // the gas mask, a flash-bang thrown into a room that flies, goes off there and stuns a hostage
-// taker and his hostage, and a wired doorway whose wire is cut.
+// taker and his hostage, a wired doorway whose wire is cut, and the bomb in the closet, defused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +18,7 @@
 namespace bl::test {
 namespace {
 
-TEST(Demo, TheGrenadesStunAHostageTakerMeetTheGearTheyFindAndAWireIsCut) {
+TEST(Demo, TheGrenadesStunAHostageTakerMeetTheGearTheyFindAWireIsCutAndTheBombDefused) {
   std::string error;
   auto session = ClientSession::Start({}, nullptr, error);
   ASSERT_TRUE(session) << error;
@@ -70,6 +70,22 @@ TEST(Demo, TheGrenadesStunAHostageTakerMeetTheGearTheyFindAndAWireIsCut) {
   EXPECT_EQ(next("text")["text"], "CUT WIRE");
   EXPECT_EQ(next("canInteract")["canInteract"], false);  // cut
   EXPECT_EQ(state("health"), 100) << "cut before it went off";
+
+  // The bomb in the closet: armed and counting down, then defused by holding F, and gone.
+  const nlohmann::json bomb = next("timer");
+  EXPECT_EQ(bomb["canInteract"], true);
+  EXPECT_EQ(bomb["doOnce"], true);
+  EXPECT_GT(bomb["timer"].get<float>(), 0.f);
+  EXPECT_LT(glm::distance(at(bomb), glm::vec3(9.2f, 0.15f, 6.3f)), 0.01f) << "the spot the seed draws";
+  EXPECT_EQ(next("c4")["c4"], "Bomb");
+  EXPECT_EQ(next("isLocked")["isLocked"], true);  // the closet door, kicked in
+  EXPECT_EQ(next("text")["text"], "KICK");
+  EXPECT_EQ(next("opened")["opened"], true);
+  const nlohmann::json defusing = next("text");
+  EXPECT_EQ(defusing["text"], "DEFUSE BOMB");
+  EXPECT_LT(glm::distance(at(defusing), at(bomb)), 1.5f) << "he walked up to it";
+  EXPECT_TRUE(next("c4")["c4"].is_null()) << "defused: the bomb and its tick are gone";
+  EXPECT_EQ(state("health"), 100);
 
   // The screens in the order dumped: the gas screen on without the mask and off after its
   // 10 s, never on with the mask, and the flash kept out by the goggles.
