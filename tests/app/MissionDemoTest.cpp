@@ -56,6 +56,50 @@ std::vector<float> HealthAt(const Played& p, float x, float z) {
   return health;
 }
 
+// A field's values at the object standing at (x, z), as read in order, repeats dropped.
+std::vector<float> FieldAt(const Played& p, const std::string& field, float x, float z) {
+  std::vector<float> values;
+  for (const auto& r : p.gets)
+    if (r.contains(field) && std::abs(r["position"][0].get<float>() - x) < 0.1f &&
+        std::abs(r["position"][2].get<float>() - z) < 0.1f) {
+      const float v = r[field].is_boolean() ? r[field].get<bool>() : r[field].get<float>();
+      if (values.empty() || values.back() != v) values.push_back(v);
+    }
+  return values;
+}
+
+TEST(Demo, TheMissionClearsTheHouseAndEndsRatedA) {
+  const Played p = Play("mission");
+  using V = std::vector<float>;
+  // The hostage taker: start, stunned by the flash-bang, surrendered at the shouts, arrested,
+  // his morale falling 0.3 a shout; his hostage: held, stunned, surrendered, arrested.
+  EXPECT_EQ(FieldAt(p, "aIUltimateState", -3.3f, -6.2f), (V{7, 8, 9, 10}));
+  const V takerMorale = FieldAt(p, "morale", -3.3f, -6.2f);
+  ASSERT_EQ(takerMorale.size(), 4u);
+  EXPECT_NEAR(takerMorale[1], 0.7f, 1e-4f);
+  EXPECT_LT(takerMorale[3], 0.1f);
+  EXPECT_EQ(FieldAt(p, "hostageUltimateState", -2.8757f, -5.7757f), (V{0, 3, 1, 2}));
+  // The suspect by the sofa died fighting from the cover he ran to; the hall's suspect was
+  // stunned by the charge, surrendered and arrested.
+  const V fighter = FieldAt(p, "isAlive", 0.85f, -2.45f);
+  EXPECT_EQ(fighter, (V{0}));
+  EXPECT_EQ(FieldAt(p, "aiState", 1.f, -0.3f), (V{7, 9, 5, 6}));
+
+  ASSERT_EQ(p.counters.size(), 4u);
+  EXPECT_EQ(p.counters[0]["noOfEnemies"], 2);
+  EXPECT_EQ(p.counters[1]["hostilesKilled"], 1);
+  EXPECT_EQ(p.counters[2], p.counters[1]) << "the advanced pair's surrender counts nothing";
+  EXPECT_EQ(p.counters[3]["noOfEnemies"], 0);
+  EXPECT_EQ(p.counters[3]["hostilesArrested"], 1);
+  for (const auto& c : p.counters) EXPECT_EQ(c["unAuthorizedForce"], 0);
+
+  EXPECT_EQ(p.texts, (std::vector<std::string>{"KICK", "ARREST", "ARREST", "REPORT", "Hostage Arrested", "+20",
+                                               "HOLD: PLACE C2", "ARREST", "REPORT", "HOSTILE ARRESTED", "+150",
+                                               "REPORT", "Hostile Killed", "+35", "MISSION ACCOMPLISHED", "A", "1",
+                                               "1", "0"}));
+  EXPECT_EQ(p.stored, "A");
+}
+
 TEST(Demo, KillingTheUnarmedManCostsTheMissionALetter) {
   const Played p = Play("mission-failed");
   const std::vector<float> hostage = HealthAt(p, 1.f, 5.6f);  // the dining room's civilian
