@@ -68,7 +68,7 @@ std::vector<float> FieldAt(const Played& p, const std::string& field, float x, f
   return values;
 }
 
-TEST(Demo, TheMissionClearsTheHouseAndEndsRatedA) {
+TEST(Demo, TheMissionClearsItsRouteAndEndsRatedA) {
   const Played p = Play("mission");
   using V = std::vector<float>;
   // The hostage taker: start, stunned by the flash-bang, surrendered at the shouts, arrested,
@@ -85,18 +85,28 @@ TEST(Demo, TheMissionClearsTheHouseAndEndsRatedA) {
   EXPECT_EQ(fighter, (V{0}));
   EXPECT_EQ(FieldAt(p, "aiState", 1.f, -0.3f), (V{7, 9, 5, 6}));
 
-  ASSERT_EQ(p.counters.size(), 4u);
+  // The dining room's civilian: idle until the shouts he sees reach his number, then
+  // surrendered and arrested, unharmed.
+  EXPECT_EQ(FieldAt(p, "hostageState", 1.f, 5.6f), (V{0, 1, 2}));
+  const V warnings = FieldAt(p, "b", 1.f, 5.6f);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.back(), FieldAt(p, "a", 1.f, 5.6f).back());
+  EXPECT_EQ(FieldAt(p, "health", 1.f, 5.6f), (V{100}));
+
+  ASSERT_EQ(p.counters.size(), 5u);
   EXPECT_EQ(p.counters[0]["noOfEnemies"], 2);
   EXPECT_EQ(p.counters[1]["hostilesKilled"], 1);
   EXPECT_EQ(p.counters[2], p.counters[1]) << "the advanced pair's surrender counts nothing";
   EXPECT_EQ(p.counters[3]["noOfEnemies"], 0);
   EXPECT_EQ(p.counters[3]["hostilesArrested"], 1);
+  EXPECT_EQ(p.counters[4], p.counters[3]) << "nor does the civilian's arrest";
   for (const auto& c : p.counters) EXPECT_EQ(c["unAuthorizedForce"], 0);
 
   EXPECT_EQ(p.texts, (std::vector<std::string>{"KICK", "ARREST", "ARREST", "REPORT", "Hostage Arrested", "+20",
                                                "HOLD: PLACE C2", "ARREST", "REPORT", "HOSTILE ARRESTED", "+150",
-                                               "REPORT", "Hostile Killed", "+35", "MISSION ACCOMPLISHED", "A", "1",
-                                               "1", "0"}));
+                                               "REPORT", "Hostile Killed", "+35", "KICK", "ARREST", "REPORT",
+                                               "Hostage Arrested", "+20", "MISSION ACCOMPLISHED", "A", "1", "1",
+                                               "0"}));
   EXPECT_EQ(p.stored, "A");
 }
 
