@@ -257,12 +257,6 @@ void AIUltimate::TakeDamage(float damage, int32_t viewId) {
 void AIUltimate::Die() {
   isDead = true;
   if ((surrender || arrested) && report) report->isUnauthorized = true;
-  const size_t n = std::min(bones.size(), ragdollBones.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (!bones[i] || !ragdollBones[i]) continue;
-    ragdollBones[i]->transform().SetLocalPosition(bones[i]->transform().localPosition());
-    ragdollBones[i]->transform().SetLocalRotation(bones[i]->transform().localRotation());
-  }
   Transform* parent = holder ? &holder->transform() : nullptr;
   if (currentWeapon) {
     currentWeapon->transform().SetParent(parent, true);
@@ -272,13 +266,8 @@ void AIUltimate::Die() {
       body->useGravity = true;
     }
   }
-  if (ragdoll) {
-    // Off the hostile first, or it would go with it.
-    ragdoll->transform().SetParent(parent, true);
-    ragdoll->SetActive(true);
-    // The double falls on with the speed the hostile walked at.
-    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate(agent ? agent->velocity() : glm::vec3(0.f));
-  }
+  // The double falls on with the speed the hostile walked at.
+  if (ragdoll) Ragdoll::TakeOver(*ragdoll, bones, ragdollBones, parent, agent ? agent->velocity() : glm::vec3(0.f));
   Trace("death");
   world().Destroy(gameObject());
 }

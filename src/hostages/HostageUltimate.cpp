@@ -217,20 +217,7 @@ void HostageUltimate::Die() {
   isDead = true;
   if (beingHeld)
     if (HostageTaker* t = taker()) t->AlertAI();
-  const size_t n = std::min(bones.size(), ragdollBones.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (!bones[i] || !ragdollBones[i]) continue;
-    Transform& from = bones[i]->transform();
-    Transform& to = ragdollBones[i]->transform();
-    to.SetLocalPosition(from.localPosition());
-    to.SetLocalRotation(from.localRotation());
-  }
-  // The body double leaves the live body before that goes, so that it stays.
-  if (ragdoll) {
-    ragdoll->SetActive(true);
-    ragdoll->transform().SetParent(holder ? &holder->transform() : nullptr, true);
-    if (auto* body = ragdoll->GetComponent<Ragdoll>()) body->Activate();
-  }
+  if (ragdoll) Ragdoll::TakeOver(*ragdoll, bones, ragdollBones, holder ? &holder->transform() : nullptr, glm::vec3(0.f));
   world().Destroy(gameObject());
 }
 

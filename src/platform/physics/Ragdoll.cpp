@@ -1,5 +1,6 @@
 #include "platform/physics/Ragdoll.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -197,6 +198,21 @@ void Ragdoll::RemoveJoints() {
   for (auto& joint : joints_)
     if (joint->getUserConstraintId() == kJointLive) physics_->dynamics_->removeConstraint(joint.get());
   joints_.clear();
+}
+
+void Ragdoll::TakeOver(SceneObject& bodyDouble, const std::vector<Ref<SceneObject>>& liveBones,
+                       const std::vector<Ref<SceneObject>>& doubleBones, Transform* parent, glm::vec3 velocity) {
+  const size_t n = std::min(liveBones.size(), doubleBones.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!liveBones[i] || !doubleBones[i]) continue;
+    const Transform& from = liveBones[i]->transform();
+    Transform& to = doubleBones[i]->transform();
+    to.SetLocalPosition(from.localPosition());
+    to.SetLocalRotation(from.localRotation());
+  }
+  bodyDouble.transform().SetParent(parent, true);
+  bodyDouble.SetActive(true);
+  if (auto* body = bodyDouble.GetComponent<Ragdoll>()) body->Activate(velocity);
 }
 
 }  // namespace bl

@@ -90,6 +90,12 @@ class Ragdoll : public Component {
 
   std::string OnLoaded() override;
 
+  // A person's death into its body double: the double's bones take the live bones' local poses
+  // (index-matched), the double leaves the person for `parent` (so it outlives them), shows,
+  // and its Ragdoll, if it has one, goes limp with the person's `velocity`.
+  static void TakeOver(SceneObject& bodyDouble, const std::vector<Ref<SceneObject>>& liveBones,
+                       const std::vector<Ref<SceneObject>>& doubleBones, Transform* parent, glm::vec3 velocity);
+
  protected:
   void Awake() override;
 
