@@ -8,9 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/HostileRig.h"
-#include "app/ClientWorld.h"
-#include "platform/engine/GameDataDir.h"
 #include "platform/net/Hub.h"
+#include "support/GameWorld.h"
 #include "world/HouseRoom.h"
 
 namespace bl::test {
@@ -21,29 +20,9 @@ constexpr int32_t kHostileView = 600;
 struct HostileRoom {
   // n game clients in one room, each with the mission manager and the same hostile.
   void Start(int n, const std::function<void(AI&)>& configure, bool floor = false) {
-    for (int i = 0; i < n; ++i) {
-      World* w = hub.AddClient([i](std::unique_ptr<net::Link> link) {
-        ClientOptions options;
-        options.dataDir = GameDataDir();
-        options.world.seed = static_cast<uint64_t>(i + 1);
-        options.world.name = "client" + std::to_string(i + 1);
-        std::string error;
-        auto world = MakeClientWorld(options, std::move(link), error);
-        EXPECT_TRUE(world) << error;
-        return world;
-      });
-      ASSERT_TRUE(w);
-      clients.push_back(w);
-      net::Hub::ServiceOf(*w).SetNickName("P" + std::to_string(i + 1));
-      net::Hub::ServiceOf(*w).Connect("1.0", "local");
-    }
-    hub.Step(2);
-    ASSERT_TRUE(net::Hub::ServiceOf(*clients[0]).CreateRoom("Fight", {}));
-    hub.Step(2);
-    for (int i = 1; i < n; ++i) ASSERT_TRUE(net::Hub::ServiceOf(*clients[static_cast<size_t>(i)]).JoinRoom("Fight"));
-    hub.Step(2);
+    clients = GameClientsInOneRoom(hub, n, "Fight");
+    ASSERT_EQ(clients.size(), static_cast<size_t>(n));
     for (World* w : clients) {
-      ASSERT_TRUE(net::Hub::ServiceOf(*w).InRoom());
       if (floor) AddFloor(*w);
       {
         World::AwakeGuard guard(*w);

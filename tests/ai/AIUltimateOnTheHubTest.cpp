@@ -8,9 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIUltimateRig.h"
-#include "app/ClientWorld.h"
-#include "platform/engine/GameDataDir.h"
 #include "platform/net/Hub.h"
+#include "support/GameWorld.h"
 
 namespace bl::test {
 namespace {
@@ -21,26 +20,7 @@ constexpr int32_t kHostageView = 710;
 struct UltimateRoom {
   // n clients in one room, each with the same hostage taker, its hostage and a player in sight.
   explicit UltimateRoom(int n, glm::vec3 player = {0.f, 0.f, 10.f}) {
-    for (int i = 0; i < n; ++i) {
-      World* w = hub.AddClient([i](std::unique_ptr<net::Link> link) {
-        ClientOptions options;
-        options.dataDir = GameDataDir();
-        options.world.seed = static_cast<uint64_t>(i + 1);
-        options.world.name = "client" + std::to_string(i + 1);
-        std::string error;
-        auto world = MakeClientWorld(options, std::move(link), error);
-        EXPECT_TRUE(world) << error;
-        return world;
-      });
-      clients.push_back(w);
-      net::Hub::ServiceOf(*w).SetNickName("P" + std::to_string(i + 1));
-      net::Hub::ServiceOf(*w).Connect("1.0", "local");
-    }
-    hub.Step(2);
-    EXPECT_TRUE(net::Hub::ServiceOf(*clients[0]).CreateRoom("House", {}));
-    hub.Step(2);
-    for (int i = 1; i < n; ++i) EXPECT_TRUE(net::Hub::ServiceOf(*clients[static_cast<size_t>(i)]).JoinRoom("House"));
-    hub.Step(2);
+    clients = GameClientsInOneRoom(hub, n, "House");
     for (World* w : clients) {
       StandInHostage& hostage = AddStandInHostage(*w, kHostageView);
       hostages.push_back(&hostage);
