@@ -64,6 +64,8 @@ void WriteSeeds(const std::string& dir) {
       Instantiate{"Swat/Officer", 100001, {1.f, 0.f, -2.f}, {1.f, 0.f, 0.f, 0.f}},
       RemoteCall{100001, "Fire", RpcTarget::Member, 2, {int32_t{3}, glm::vec3(0.f, 1.f, 0.f)}},
       StateUpdate{100001, 7, {1, 2, 3, 4}},
+      RedeemTicket{std::vector<uint8_t>(96, 0x5A)},
+      Resume{std::vector<uint8_t>(limits::kToken, 0x11), 40},
   };
   const std::vector<ServerMessage> server = {
       Welcome{"eu", std::vector<uint8_t>(limits::kServerKey, 0x42), std::vector<uint8_t>(limits::kChallenge, 0x17)},
@@ -73,6 +75,9 @@ void WriteSeeds(const std::string& dir) {
       RoomStateChanged{props, 6, true, false},
       ObjectsDestroyed{{100001, 100002}},
       RemoteCallRelayed{2, 100001, "Fire", {glm::quat(1.f, 0.f, 0.f, 0.f), 0.5f}},
+      RoomTicket{"", 27961, std::vector<uint8_t>(96, 0x22)},
+      ResumeToken{std::vector<uint8_t>(limits::kToken, 0x33), 10000},
+      MemberAway{3, true},
   };
   int n = 0;
   for (const auto& m : client) WriteSeed(dir, n++, Encode(m));

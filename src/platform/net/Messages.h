@@ -16,7 +16,9 @@ namespace bl::net {
 // Hello first with `protocol` as its first field, so that any version can refuse any other.
 // 2: passwords travel sealed to the server's key (PasswordSeal.h), which Welcome hands out.
 // 3: a refused join says which rule turned it away (JoinRefusal).
-constexpr uint16_t kProtocolVersion = 3;
+// 4: rooms live on room workers that the lobby hands out tickets to; a member whose link drops
+//    resumes its place (RoomTicket, RedeemTicket, ResumeToken, Resume, Resumed, MemberAway).
+constexpr uint16_t kProtocolVersion = 4;
 
 // ---- client to server -------------------------------------------------------------------
 
@@ -108,9 +110,23 @@ struct StateUpdate {
   bool operator==(const StateUpdate&) const = default;
 };
 
+// On a room worker, after Hello: the lobby's ticket, followed by the CreateRoom or JoinRoom it
+// was issued for.
+struct RedeemTicket {
+  std::vector<uint8_t> ticket;
+  bool operator==(const RedeemTicket&) const = default;
+};
+// On a room worker, after Hello: back into the room that handed out the token, having received
+// `received` of the room's messages on the lost link.
+struct Resume {
+  std::vector<uint8_t> token;
+  uint32_t received = 0;
+  bool operator==(const Resume&) const = default;
+};
+
 using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, LeaveRoom, SetNickName,
                                    SetMemberProperties, SetRoomProperties, SetRoomState, RequestMaster, Instantiate,
-                                   DestroyObject, LoadLevel, RemoteCall, StateUpdate>;
+                                   DestroyObject, LoadLevel, RemoteCall, StateUpdate, RedeemTicket, Resume>;
 
 // ---- server to client -------------------------------------------------------------------
 
@@ -214,10 +230,37 @@ struct StateRelayed {
   bool operator==(const StateRelayed&) const = default;
 };
 
+// The lobby's answer to CreateRoom and JoinRoom: the room is on this worker, and the ticket lets
+// this client in once, shortly. An empty host is the lobby's own.
+struct RoomTicket {
+  std::string host;
+  uint16_t port = 0;
+  std::vector<uint8_t> ticket;
+  bool operator==(const RoomTicket&) const = default;
+};
+// From a worker, right after RoomJoined: what takes this member back into the room after its
+// link dropped, and for how long the room keeps its place.
+struct ResumeToken {
+  std::vector<uint8_t> token;
+  uint32_t graceMs = 0;
+  bool operator==(const ResumeToken&) const = default;
+};
+// The room took this connection back; `received` of the client's messages had arrived before.
+struct Resumed {
+  uint32_t received = 0;
+  bool operator==(const Resumed&) const = default;
+};
+// A member's link dropped (away) or is back; it stays a member meanwhile.
+struct MemberAway {
+  int32_t actor = 0;
+  bool away = false;
+  bool operator==(const MemberAway&) const = default;
+};
+
 using ServerMessage = std::variant<Welcome, Refused, LobbyJoined, RoomList, RoomJoined, CreateFailed, JoinFailed,
                                    RoomLeft, MemberEntered, MemberLeft, MasterSwitched, MemberPropertiesChanged,
                                    RoomStateChanged, Instantiated, ObjectsDestroyed, LevelLoad, RemoteCallRelayed,
-                                   StateRelayed>;
+                                   StateRelayed, RoomTicket, ResumeToken, Resumed, MemberAway>;
 
 // State streams travel unreliably; everything else reliably and in order.
 inline bool IsUnreliable(const ClientMessage& m) { return std::holds_alternative<StateUpdate>(m); }

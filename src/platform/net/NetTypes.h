@@ -33,6 +33,8 @@ constexpr size_t kRoomsPerReport = 64;   // a long room list goes out in several
 constexpr size_t kServerKey = 32;        // the server's public key
 constexpr size_t kChallenge = 16;        // a connection's challenge
 constexpr size_t kSealedPassword = 48 + kChallenge + kName;  // the sealed box's overhead, challenge, password
+constexpr size_t kTicket = 512;          // a join ticket
+constexpr size_t kToken = 64;            // a resume token
 }  // namespace limits
 
 // Created objects take view ids from their owner's range; ids below the first range are the

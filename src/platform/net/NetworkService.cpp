@@ -651,6 +651,10 @@ void NetworkService::Handle(const ServerMessage& message) {
             if (m.sender != streamer) return unexpected();  // only the owner speaks for a view
             view->ReceiveState(m.sequence, m.payload);
           },
+          [&](const RoomTicket&) { unexpected(); },
+          [&](const ResumeToken&) { unexpected(); },
+          [&](const Resumed&) { unexpected(); },
+          [&](const MemberAway&) { unexpected(); },
       },
       message);
 }

@@ -381,3 +381,8 @@ void RoomHost::Handle(Client& c, const StateUpdate& m) {
 }
 
 }  // namespace bl::net
+
+namespace bl::net {
+void RoomHost::Handle(Client&, const RedeemTicket&) { Refuse(); }
+void RoomHost::Handle(Client&, const Resume&) { Refuse(); }
+}  // namespace bl::net

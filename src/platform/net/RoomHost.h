@@ -116,6 +116,8 @@ class RoomHost {
   void Handle(Client& c, const LoadLevel& m);
   void Handle(Client& c, const RemoteCall& m);
   void Handle(Client& c, const StateUpdate& m);
+  void Handle(Client& c, const RedeemTicket& m);
+  void Handle(Client& c, const Resume& m);
 
   void SendTo(ConnectionId id, const ServerMessage& m);
   void SendToRoom(const HostRoom& room, const ServerMessage& m, ConnectionId except = 0);

@@ -123,6 +123,15 @@ void Fields(V& v, M& m) {
   v("sequence", m.sequence);
   v.Bytes("payload", m.payload, limits::kStatePayload);
 }
+template <class V, Is<RedeemTicket> M>
+void Fields(V& v, M& m) {
+  v.Bytes("ticket", m.ticket, limits::kTicket);
+}
+template <class V, Is<Resume> M>
+void Fields(V& v, M& m) {
+  v.Bytes("token", m.token, limits::kToken);
+  v("received", m.received);
+}
 
 // Server to client.
 template <class V, Is<Welcome> M>
@@ -217,6 +226,26 @@ void Fields(V& v, M& m) {
   v("sequence", m.sequence);
   v.Bytes("payload", m.payload, limits::kStatePayload);
 }
+template <class V, Is<RoomTicket> M>
+void Fields(V& v, M& m) {
+  v.Text("host", m.host, limits::kText);
+  v("port", m.port);
+  v.Bytes("ticket", m.ticket, limits::kTicket);
+}
+template <class V, Is<ResumeToken> M>
+void Fields(V& v, M& m) {
+  v.Bytes("token", m.token, limits::kToken);
+  v("graceMs", m.graceMs);
+}
+template <class V, Is<Resumed> M>
+void Fields(V& v, M& m) {
+  v("received", m.received);
+}
+template <class V, Is<MemberAway> M>
+void Fields(V& v, M& m) {
+  v("actor", m.actor);
+  v("away", m.away);
+}
 
 // ---- names ----------------------------------------------------------------------------------
 
@@ -259,6 +288,12 @@ BL_MESSAGE_NAME(ObjectsDestroyed)
 BL_MESSAGE_NAME(LevelLoad)
 BL_MESSAGE_NAME(RemoteCallRelayed)
 BL_MESSAGE_NAME(StateRelayed)
+BL_MESSAGE_NAME(RedeemTicket)
+BL_MESSAGE_NAME(Resume)
+BL_MESSAGE_NAME(RoomTicket)
+BL_MESSAGE_NAME(ResumeToken)
+BL_MESSAGE_NAME(Resumed)
+BL_MESSAGE_NAME(MemberAway)
 #undef BL_MESSAGE_NAME
 
 template <class Variant, size_t... I>

@@ -72,6 +72,8 @@ std::vector<ClientSample> ClientSamples() {
       {"RemoteCall", RemoteCall{0, "", RpcTarget::All, 0, {}}},
       {"StateUpdate", StateUpdate{42, 0xFFFFFFFFu, std::vector<uint8_t>(limits::kStatePayload, 0xA5)}},
       {"StateUpdate", StateUpdate{42, 1, {}}},
+      {"RedeemTicket", RedeemTicket{std::vector<uint8_t>(limits::kTicket, 0x5A)}},
+      {"Resume", Resume{std::vector<uint8_t>(limits::kToken, 0x11), 0xFFFFFFFFu}},
   };
 }
 
@@ -102,6 +104,11 @@ std::vector<ServerSample> ServerSamples() {
       {"LevelLoad", LevelLoad{""}},
       {"RemoteCallRelayed", RemoteCallRelayed{2, 200001, "Fire", {glm::vec3(1.f, 2.f, 3.f), int32_t{7}}}},
       {"StateRelayed", StateRelayed{2, 200001, 77, {1, 2, 3, 0, 255}}},
+      {"RoomTicket", RoomTicket{"", 27961, std::vector<uint8_t>(limits::kTicket, 0x22)}},
+      {"RoomTicket", RoomTicket{std::string(limits::kText, 'h'), 65535, {}}},
+      {"ResumeToken", ResumeToken{std::vector<uint8_t>(limits::kToken, 0x33), 10000}},
+      {"Resumed", Resumed{12}},
+      {"MemberAway", MemberAway{3, true}},
   };
 }
 
@@ -247,8 +254,8 @@ std::vector<Malformed> MalformedFrames() {
   return {
       {"empty buffer", false, {}, "empty message."},
       {"empty buffer", true, {}, "empty message."},
-      {"unknown client type", false, {16}, "unknown client message type 16."},
-      {"unknown server type", true, {18}, "unknown server message type 18."},
+      {"unknown client type", false, {18}, "unknown client message type 18."},
+      {"unknown server type", true, {22}, "unknown server message type 22."},
       {"type 255", true, {255, 0, 0}, "unknown server message type 255."},
       {"larger than a message may be", false, std::vector<uint8_t>(limits::kMessage + 1, 0), "longer than " + std::to_string(limits::kMessage)},
       {"overlong text", false, Frame{}.u8(kHello).raw({1, 0}).text("").text("").varint(300).raw({'a', 'b'}).bytes,
