@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 // The shared in-process table behind a switch that makes every call fail, as a Redis that went away.
 class SwitchedDirectory final : public RoomDirectory {
  public:
-  SwitchedDirectory(const InProcessDirectory& table, std::shared_ptr<std::atomic<bool>> down)
-      : inner_(table.Share()), down_(std::move(down)) {}
+  SwitchedDirectory(std::shared_ptr<InProcessDirectory> table, std::shared_ptr<std::atomic<bool>> down)
+      : inner_(std::move(table)), down_(std::move(down)) {}
   bool Publish(const DirectoryEntry& entry, std::chrono::milliseconds ttl, std::string& error) override {
     return Up(error) && inner_->Publish(entry, ttl, error);
   }
@@ -35,7 +35,7 @@ class SwitchedDirectory final : public RoomDirectory {
     if (*down_) error = "The room directory is switched off.";
     return !*down_;
   }
-  std::unique_ptr<RoomDirectory> inner_;
+  std::shared_ptr<InProcessDirectory> inner_;
   std::shared_ptr<std::atomic<bool>> down_;
 };
 
@@ -57,11 +57,11 @@ class DirectoryAgentTest : public testing::Test {
   std::vector<DirectoryEntry> Table() {
     std::vector<DirectoryEntry> out;
     std::string error;
-    table.Read(out, error);
+    table->Read(out, error);
     return out;
   }
 
-  InProcessDirectory table;
+  std::shared_ptr<InProcessDirectory> table = std::make_shared<InProcessDirectory>();
   std::shared_ptr<std::atomic<bool>> down = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -86,13 +86,13 @@ TEST_F(DirectoryAgentTest, PublishesTheFirstEntryAtOnceAndAChangeWhenAskedAndWit
 
 TEST_F(DirectoryAgentTest, ReadsEveryLiveEntryWithoutPublishingOneOfItsOwn) {
   std::string error;
-  ASSERT_TRUE(table.Publish(test::FullEntry("rooms-b"), 60s, error));
+  ASSERT_TRUE(table->Publish(test::FullEntry("rooms-b"), 60s, error));
   auto agent = Agent({.readEvery = 60s, .publishes = false});
   EXPECT_NE(agent->Entries(), nullptr);
   ASSERT_TRUE(Eventually([&] { return agent->reads() >= 1; }));
   EXPECT_EQ(*agent->Entries(), std::vector{test::FullEntry("rooms-b")});
 
-  ASSERT_TRUE(table.Publish(test::FullEntry("rooms-a"), 60s, error));
+  ASSERT_TRUE(table->Publish(test::FullEntry("rooms-a"), 60s, error));
   const auto before = agent->Entries();
   agent->ReadSoon();
   ASSERT_TRUE(Eventually([&] { return agent->reads() >= 2; }));
@@ -108,7 +108,7 @@ TEST_F(DirectoryAgentTest, ReadsEveryLiveEntryWithoutPublishingOneOfItsOwn) {
 TEST_F(DirectoryAgentTest, WarnsOncePerStreakOfFailuresAndKeepsTheLastRead) {
   test::LogCapture log;
   std::string error;
-  ASSERT_TRUE(table.Publish(test::FullEntry("rooms-b"), 60s, error));
+  ASSERT_TRUE(table->Publish(test::FullEntry("rooms-b"), 60s, error));
   auto agent = Agent({.heartbeat = 5ms, .ttl = 60s, .readEvery = 5ms});
   agent->SetEntry(test::FullEntry("rooms-a"));
   ASSERT_TRUE(Eventually([&] { return agent->reads() >= 2 && agent->publishes() >= 1; }));

@@ -116,16 +116,6 @@ TEST_P(BothDirectories, RefusesAnEntryWithoutAProcessOrTtl) {
 INSTANTIATE_TEST_SUITE_P(Kinds, BothDirectories, testing::Values(Kind::InProcess, Kind::Redis),
                          [](const auto& info) { return info.param == Kind::Redis ? "Redis" : "InProcess"; });
 
-TEST(InProcessDirectory, SharedHandlesSeeOneTable) {
-  InProcessDirectory lobby;
-  const auto rooms = lobby.Share();
-  std::string error;
-  ASSERT_TRUE(rooms->Publish(test::FullEntry("rooms-a"), 10s, error));
-  EXPECT_EQ(Processes(lobby), std::vector<std::string>{"rooms-a"});
-  ASSERT_TRUE(lobby.Withdraw("rooms-a", error));
-  EXPECT_TRUE(ReadAll(*rooms).empty());
-}
-
 class RedisDirectoryTest : public test::RedisTest {
  protected:
   std::unique_ptr<RoomDirectory> Open() {
