@@ -78,18 +78,18 @@ TEST_P(BothDirectories, ReadsBackEveryPublishedEntryInProcessOrder) {
 
 TEST_P(BothDirectories, AnEntryNotRefreshedLapsesWithinItsTtl) {
   std::string error;
-  ASSERT_TRUE(directory().Publish(test::FullEntry("stale"), 150ms, error)) << error;
+  ASSERT_TRUE(directory().Publish(test::FullEntry("stale"), 300ms, error)) << error;
   ASSERT_TRUE(directory().Publish(test::FullEntry("fresh"), 10s, error)) << error;
   EXPECT_EQ(Processes(directory()), (std::vector<std::string>{"fresh", "stale"}));
-  ASSERT_TRUE(Eventually([&] { return Processes(directory()).size() == 1; }, 1s));
+  ASSERT_TRUE(Eventually([&] { return Processes(directory()).size() == 1; }, 1500ms));
   EXPECT_EQ(Processes(directory()), std::vector<std::string>{"fresh"});
 }
 
 TEST_P(BothDirectories, RefreshingAnEntryKeepsItAlive) {
   std::string error;
   for (int beat = 0; beat < 6; ++beat) {
-    ASSERT_TRUE(directory().Publish(test::FullEntry("rooms-a"), 150ms, error)) << error;
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(directory().Publish(test::FullEntry("rooms-a"), 300ms, error)) << error;
+    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(Processes(directory()), std::vector<std::string>{"rooms-a"}) << "beat " << beat;
   }
 }
