@@ -1,12 +1,16 @@
 // The server's own binary in a network namespace of the test's own, its players in the test's
 // namespace across a veth pair, and faults on that pair that loopback cannot have. These need
 // root to make the namespace and skip without it.
+#include <atomic>
 #include <chrono>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "integration/ConnectFlood.h"
 #include "integration/EnetNetwork.h"
 #include "integration/NetNamespace.h"
 #include "shared/NetBehaviour.h"
@@ -49,8 +53,12 @@ class NetFaults : public ::testing::Test, protected ServerInNamespace, public Ne
     if (HasFailure() && server) std::cerr << "The server's log:\n" << server->Output();
   }
 
-  void PumpFor(std::chrono::milliseconds duration) { static_cast<EnetNetwork&>(network()).PumpFor(duration); }
+  EnetNetwork& enet() { return static_cast<EnetNetwork&>(network()); }  // built so just above
+  void PumpFor(std::chrono::milliseconds duration) { enet().PumpFor(duration); }
 };
+
+// Floods take seconds and need the server at full speed: not for the sanitizer pass.
+using SlowNetFaults = NetFaults;
 
 TEST_F(NetFaults, UnderTenPercentLossBothWaysEveryReliableCallArrivesOnceAndInOrder) {
   constexpr size_t kPlayers = 4;
@@ -124,6 +132,55 @@ TEST_F(NetFaults, CallsMadeDuringAnOutageShorterThanTheTimeoutArriveAfterItInOrd
     EXPECT_TRUE(service(i).InRoom());
     EXPECT_FALSE(heard(i).Saw("gone 1") || heard(i).Saw("gone 2"));
   }
+}
+
+// Unlike over loopback, the flood and the players come from different addresses, and the
+// server is the binary with the settings an operator starts it with.
+TEST_F(SlowNetFaults, AFloodFromInsideTheServersNamespaceLeavesItsPlayersPlayingAndLetsANewcomerIn) {
+  FillRoom(2);
+  Counter& sender = AddSceneCounter(world(0), kSceneView);
+  Counter& receiver = AddSceneCounter(world(1), kSceneView);
+  int32_t calls = 0;
+  auto nextCall = std::chrono::steady_clock::now();
+  enet().everyTurn = [&] {
+    if (std::chrono::steady_clock::now() < nextCall) return;
+    nextCall += 20ms;
+    std::vector<Value> args{++calls};
+    sender.view().Rpc("AddNetwork", net::RpcTarget::Others, args);
+  };
+
+  // Half-open connection requests from 600 sockets, and garbage beside them: 3.5 s at most.
+  std::atomic<bool> flooded{false};
+  std::jthread flood([&] {
+    ns->EnterOnThisThread();
+    const sockaddr_in to = ns->Inside(net::kDefaultPort);
+    ConnectFlood halfOpen(to, 600, 1000, 3500ms);
+    std::mt19937 random(12);
+    for (int batch = 0; batch < 35; ++batch) {
+      std::vector<std::vector<uint8_t>> garbage(200);
+      for (auto& d : garbage) {
+        d.resize(1 + random() % 64);
+        for (uint8_t& b : d) b = static_cast<uint8_t>(random());
+      }
+      SendDatagrams(to, garbage);
+      std::this_thread::sleep_for(100ms);
+    }
+    halfOpen.Join();
+    flooded = true;
+  });
+  PumpFor(1000ms);  // the flood is in full swing
+  World& late = Add("Late");
+  EXPECT_TRUE(PumpUntil([&] { return Service(late).state() == net::ClientState::ConnectedToMaster; }, 2500ms));
+  ASSERT_TRUE(PumpUntil([&] { return flooded.load(); }, 5s));
+  enet().everyTurn = nullptr;
+
+  ASSERT_TRUE(PumpUntil([&] { return receiver.log.size() == static_cast<size_t>(calls); }));
+  for (size_t i = 0; i < receiver.log.size(); ++i) ASSERT_EQ(receiver.log[i], static_cast<int32_t>(i + 1));
+  EXPECT_TRUE(service(0).InRoom() && service(1).InRoom());
+  EXPECT_TRUE(server->Running());
+  // The server saw the flood for what it was, and where it came from.
+  EXPECT_TRUE(server->WaitForOutput("The last dropped datagram came from " + ns->insideAddress() + ":", 2s))
+      << server->Output();
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "integration/NetNamespace.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -141,6 +144,25 @@ std::string NetNamespace::Run(const std::vector<std::string>& argv) const {
   CommandResult r = RunCommand(inside);
   if (!r.ok()) throw NetNamespaceError(CommandLine(inside) + " failed: " + r.output);
   return r.output;
+}
+
+void NetNamespace::EnterOnThisThread() const {
+  const std::string path = "/run/netns/" + name_;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    throw NetNamespaceError("This thread could not enter " + path + ": " + std::strerror(error) + ".");
+  }
+  close(fd);
+}
+
+sockaddr_in NetNamespace::Inside(uint16_t port) const {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  inet_pton(AF_INET, insideAddress_.c_str(), &address.sin_addr);
+  return address;
 }
 
 void NetNamespace::SetDropRule(const std::optional<std::string>& condition) {

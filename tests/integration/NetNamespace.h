@@ -4,6 +4,8 @@
 // nftables inside it loses packets or cuts the pair off. Programs run inside through
 // `ip netns exec`. Making namespaces needs root: Make() says why it could not, and the tests
 // skip with that.
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -37,6 +39,10 @@ class NetNamespace {
   std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv, const std::filesystem::path& output) const;
   // Runs a command inside and returns what it said; throws when it fails.
   std::string Run(const std::vector<std::string>& argv) const;
+  // The calling thread moves inside: sockets it opens from now on are the namespace's.
+  void EnterOnThisThread() const;
+  // A UDP port at the namespace's end of the pair, for raw sockets.
+  sockaddr_in Inside(uint16_t port) const;
 
   // Faults on the pair, inside the namespace; each replaces the one before.
   void Lose(int percent);  // each packet in either direction dropped at random
