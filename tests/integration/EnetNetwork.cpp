@@ -84,6 +84,10 @@ class DroppableLink : public net::Link {
     dropped_ = false;
     return link_.Open(region);
   }
+  bool Follow(std::string_view host, uint16_t port) override {
+    dropped_ = false;
+    return link_.Follow(host, port);
+  }
   void Close() override { link_.Close(); }
   void Send(std::span<const uint8_t> bytes, bool reliable) override { link_.Send(bytes, reliable); }
   void Poll(std::vector<Event>& out) override {

@@ -24,12 +24,13 @@ using namespace std::chrono_literals;
 constexpr int32_t kSceneView = 7;
 
 // Made before the clients and gone after them: the namespace, and the server inside it on the
-// usual port (the namespace has no other listener).
+// usual ports (the namespace has no other listener): the lobby, and its two room workers on
+// the ports after it.
 struct ServerInNamespace {
   ServerInNamespace() : ns(NetNamespace::Make(whyNot)) {
     if (!ns) return;
     server = ns->Start({BREACHLINE_SERVER_BINARY, "--bind", ns->insideAddress(), "--port",
-                        std::to_string(net::kDefaultPort), "--data-dir", dir.Path().string()},
+                        std::to_string(net::kDefaultPort), "--workers", "2", "--data-dir", dir.Path().string()},
                        dir / "server.log");
   }
   net::ServerAddress address() const { return {ns ? ns->insideAddress() : "127.0.0.1", net::kDefaultPort}; }
@@ -47,7 +48,7 @@ class NetFaults : public ::testing::Test, protected ServerInNamespace, public Ne
 
   void SetUp() override {
     if (!ns) GTEST_SKIP() << whyNot;
-    ASSERT_TRUE(server->WaitForOutput("Listening on", 5s)) << server->Output();
+    ASSERT_TRUE(server->WaitForOutput("lobby: listening on", 5s)) << server->Output();
   }
   void TearDown() override {
     if (HasFailure() && server) std::cerr << "The server's log:\n" << server->Output();
