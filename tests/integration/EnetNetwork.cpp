@@ -136,4 +136,10 @@ void EnetNetwork::Drop(World& client) {
     if (worlds_[i].get() == &client) links_[i]->Drop();
 }
 
+uint16_t EnetNetwork::PortOf(const World& client) const {
+  for (size_t i = 0; i < worlds_.size(); ++i)
+    if (worlds_[i].get() == &client) return links_[i]->port();
+  return 0;
+}
+
 }  // namespace bl::test

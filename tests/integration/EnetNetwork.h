@@ -118,6 +118,8 @@ class EnetNetwork : public TestNetwork {
   server::RoomServer& server() { return *server_; }
   // A bare ENet peer that starts connecting; it is polled every turn.
   RawClient& AddRaw();
+  // The port the client's link is on now: the lobby's or its room worker's.
+  uint16_t PortOf(const World& client) const;
 
   // The test runs the server on a thread of its own: turns leave it alone.
   bool serverOnItsOwnThread = false;

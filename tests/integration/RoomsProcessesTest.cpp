@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "integration/CallStream.h"
 #include "integration/ChildProcess.h"
 #include "integration/EnetNetwork.h"
 #include "server/RedisDirectory.h"
@@ -135,9 +136,7 @@ class RoomsProcesses : public ::testing::Test, protected Deployment, public NetC
     std::string room;
     size_t maker = 0, joiner = 0;  // client indices
     uint16_t port = 0;             // the worker that holds it
-    Counter* sent = nullptr;
-    Counter* received = nullptr;
-    int32_t calls = 0;
+    CallStream calls;  // from the maker to the joiner
   };
   // Rooms of two until both rooms processes hold one: the lobby places each new room on the
   // less loaded worker once it has read both from the directory.
@@ -154,30 +153,23 @@ class RoomsProcesses : public ::testing::Test, protected Deployment, public NetC
       ASSERT_TRUE(PumpUntil([&] { return service(p.joiner).members().size() == 2; }));
       ASSERT_TRUE(PumpUntil([&] { return RoomsInDirectory().contains(p.room); }));
       p.port = RoomsInDirectory().at(p.room);
-      p.sent = &AddSceneCounter(world(p.maker), kSceneView);
-      p.received = &AddSceneCounter(world(p.joiner), kSceneView);
+      p.calls = {&AddSceneCounter(world(p.maker), kSceneView), &AddSceneCounter(world(p.joiner), kSceneView)};
       held.insert(p.port);
     }
     ASSERT_EQ(held.size(), 2u) << "every room went to the worker on " << *held.begin();
   }
   // Every pair in `playing` sends a call every 20 ms while the clients are pumped.
-  void KeepPlaying(std::vector<Pair*> playing) {
-    auto next = Clock::now();
-    enet().everyTurn = [playing, next]() mutable {
-      if (Clock::now() < next) return;
-      next += 20ms;
-      for (Pair* p : playing) {
-        std::vector<Value> args{++p->calls};
-        p->sent->view().Rpc("AddNetwork", net::RpcTarget::Others, args);
-      }
-    };
+  void KeepPlaying(const std::vector<Pair*>& playing) {
+    std::vector<CallStream*> streams;
+    for (Pair* p : playing) streams.push_back(&p->calls);
+    enet().everyTurn = SteadyCalls(std::move(streams));
   }
   // Every call of the pair arrived, once and in order, and both are still in their room.
   void ExpectStillPlaying(const Pair& p) {
     SCOPED_TRACE(p.room);
-    EXPECT_TRUE(PumpUntil([&] { return p.received->log.size() == static_cast<size_t>(p.calls); }))
-        << p.received->log.size() << " of " << p.calls << " calls";
-    for (size_t i = 0; i < p.received->log.size(); ++i) ASSERT_EQ(p.received->log[i], static_cast<int32_t>(i + 1));
+    EXPECT_TRUE(PumpUntil([&] { return p.calls.AllArrived(); }))
+        << p.calls.receiver->log.size() << " of " << p.calls.calls << " calls";
+    EXPECT_TRUE(p.calls.InOrder());
     for (size_t c : {p.maker, p.joiner}) {
       EXPECT_TRUE(service(c).InRoom());
       EXPECT_EQ(service(c).members().size(), 2u);
@@ -250,7 +242,7 @@ TEST_F(RoomsProcesses, ARoomsProcessKilledTakesOnlyItsOwnRoomsDown) {
   const std::set<std::string> listed = Listed(watcher);
   for (const Pair* p : kept) {
     EXPECT_TRUE(listed.contains(p->room)) << p->room;
-    EXPECT_GT(p->calls, 0);
+    EXPECT_GT(p->calls.calls, 0);
     ExpectStillPlaying(*p);
   }
   EXPECT_TRUE(lobby->Running());
