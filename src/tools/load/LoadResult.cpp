@@ -122,9 +122,9 @@ std::string HumanLine(const LoadResult& r) {
       PerSecond(r.delivered, r.seconds), r.delivered, r.expected, 100.0 * Ratio(r.delivered, r.expected), r.p50Ms,
       r.p99Ms, r.maxMs);
   if (r.serverCpu && r.clients)
-    line += fmt::format("; server CPU ({}) {:.2f} s over the window, {:.3f} s per 1000 clients ({:.1f}% of a core)",
+    line += fmt::format("; server CPU ({}) {:.2f} s over the window: {:.3f} s or {:.3f} cores per 1000 clients",
                         r.serverCpu->of, r.serverCpu->seconds, CpuPerThousand(r),
-                        r.seconds > 0 ? 100 * CpuPerThousand(r) / r.seconds : 0);
+                        r.seconds > 0 ? CpuPerThousand(r) / r.seconds : 0);
   if (r.roomsOffered != r.rooms)
     line += fmt::format("; {} of {} rooms offered{} got in, {} clients were refused: \"{}\"", r.rooms, r.roomsOffered,
                         r.ramp > 0 ? fmt::format(" over {:g} s", r.ramp) : "", r.clientsRefused, r.refusal);

@@ -59,9 +59,8 @@ std::optional<double> ProcessCpuSeconds(pid_t pid) {
   const size_t end = stat.rfind(')');
   if (end == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(end + 1));
-  std::string field;
-  for (int i = 3; i < 14 && fields >> field; ++i) {
-  }
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) fields >> skipped;  // utime and stime are the 14th and 15th
   unsigned long long user = 0;
   unsigned long long system = 0;
   if (!(fields >> user >> system)) return std::nullopt;

@@ -271,6 +271,8 @@ int main(int argc, char** argv) {
     return fail("--processes cannot be combined with --echo or --ramp: those pace one process's clients.");
   if (static_cast<size_t>(processes) > rooms)
     return fail(fmt::format("--processes {} needs at least as many rooms, not {}.", processes, rooms));
+  if (!serverPids.empty() && !serverElsewhere)
+    return fail("--server-pid names a server elsewhere; the one in this process is measured anyway.");
   for (int pid : serverPids)
     if (pid <= 0 || !ProcessCpuSeconds(pid))
       return fail(fmt::format("--server-pid {}: there is no such process to read the CPU time of.", pid));
