@@ -82,6 +82,7 @@ class EnetLink : public Link {
   EnetLink& operator=(const EnetLink&) = delete;
 
   bool Open(std::string_view region) override;
+  bool Follow(std::string_view host, uint16_t port) override;
   void Close() override;
   void Send(std::span<const uint8_t> bytes, bool reliable) override;
   void Poll(std::vector<Event>& out) override;
@@ -94,7 +95,11 @@ class EnetLink : public Link {
   // notices only by its timeout. No Lost event follows.
   void Abandon();
 
+  // The server of the current or last connection.
+  const ServerAddress& server() const { return server_; }
+
  private:
+  bool Connect(const ServerAddress& server);
   void Destroy();
 
   RegionTable regions_;
@@ -104,6 +109,7 @@ class EnetLink : public Link {
   _ENetPeer* peer_ = nullptr;
   bool connected_ = false;
   std::string region_;
+  ServerAddress server_;
 };
 
 }  // namespace bl::net
