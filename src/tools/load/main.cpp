@@ -341,12 +341,14 @@ int main(int argc, char** argv) {
       // Connecting, creating and joining; with a ramp, the ramp itself.
       const double setupSeconds = static_cast<double>(clock.NowUs() - setupFrom) / 1e6;
       const WindowFigures figures = WatchWindow(clock, plan, watch, cpuSources);
-      LoadResult result = room.Finish();
+      // The other processes first: a server in this one serves their last deliveries too.
+      std::vector<LoadShare> shares;
       if (team) {
         const auto left = std::chrono::microseconds(std::max<int64_t>(0, plan.drainUntilUs - clock.NowUs()));
-        AddShares(result, room.latency(),
-                  team->Collect(std::chrono::duration_cast<std::chrono::milliseconds>(left) + kTeamFinishGrace));
+        shares = team->Collect(std::chrono::duration_cast<std::chrono::milliseconds>(left) + kTeamFinishGrace);
       }
+      LoadResult result = room.Finish();
+      if (team) AddShares(result, room.latency(), shares);
       result.serverCpu = figures.serverCpu;
       const bool clean = stopServers(result);
       const LoadAverage after = ReadLoadAverage();
