@@ -70,14 +70,25 @@ std::optional<double> ProcessCpuSeconds(pid_t pid) {
 ServerProcess::ServerProcess(const std::string& program, const std::string& arguments) {
   const std::vector<std::string> args = Split(arguments);
   command_ = fmt::format("breachline-server {}", fmt::join(args, " "));
-  if (std::optional<std::string> port = OptionOf(args, "--port")) {
+  auto portOf = [&](const std::string& option) -> std::optional<uint16_t> {
+    std::optional<std::string> text = OptionOf(args, option);
+    if (!text) return std::nullopt;
     int value = 0;
-    std::istringstream in(*port);
+    std::istringstream in(*text);
     if (!(in >> value) || !in.eof() || value < 0 || value > 65535)
-      throw LoadError(fmt::format("\"{}\": --port must be a port number, not \"{}\".", command_, *port));
-    std::string host = OptionOf(args, "--bind").value_or("0.0.0.0");
-    if (host == "0.0.0.0") host = "127.0.0.1";  // every interface: loopback is one of them
-    if (value != 0) address_ = net::ServerAddress{host, static_cast<uint16_t>(value)};
+      throw LoadError(fmt::format("\"{}\": {} must be a port number, not \"{}\".", command_, option, *text));
+    return static_cast<uint16_t>(value);
+  };
+  std::string host = OptionOf(args, "--bind").value_or("0.0.0.0");
+  if (host == "0.0.0.0") host = "127.0.0.1";  // every interface: loopback is one of them
+  const std::optional<uint16_t> port = portOf("--port");
+  const std::optional<uint16_t> workerPort = portOf("--worker-port");
+  if (OptionOf(args, "--role") == "rooms") {
+    // Only workers, for a lobby elsewhere: the first one is asked, and no client goes there first.
+    const uint16_t first = workerPort ? *workerPort : port && *port != 0 && *port < 65535 ? *port + 1 : 0;
+    if (first != 0) probe_ = net::ServerAddress{host, first};
+  } else if (port && *port != 0) {
+    address_ = probe_ = net::ServerAddress{host, *port};
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -100,7 +111,7 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::AwaitAnswer(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + (address_ ? timeout : std::min<std::chrono::milliseconds>(timeout, kSettle));
+  const auto deadline = Clock::now() + (probe_ ? timeout : std::min<std::chrono::milliseconds>(timeout, kSettle));
   auto ended = [&] {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return;
@@ -108,7 +119,7 @@ void ServerProcess::AwaitAnswer(std::chrono::milliseconds timeout) {
     throw LoadError(fmt::format("\"{}\" {} before it answered{}.", command_, EndOf(status),
                                 WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (it could not be started)" : ""));
   };
-  if (!address_) {
+  if (!probe_) {
     while (Clock::now() < deadline) {
       ended();
       std::this_thread::sleep_for(10ms);
@@ -120,7 +131,7 @@ void ServerProcess::AwaitAnswer(std::chrono::milliseconds timeout) {
   std::vector<net::Link::Event> events;
   while (Clock::now() < deadline) {
     ended();
-    net::EnetLink probe(*address_, kProbeLink);
+    net::EnetLink probe(*probe_, kProbeLink);
     if (!probe.Open("")) throw LoadError(fmt::format("No ENet host could be made to ask \"{}\".", command_));
     for (bool lost = false; !lost && Clock::now() < deadline;) {
       events.clear();
@@ -133,7 +144,7 @@ void ServerProcess::AwaitAnswer(std::chrono::milliseconds timeout) {
     }
   }
   ended();
-  throw LoadError(fmt::format("\"{}\" did not answer on {}:{} within {:g} s.", command_, address_->host, address_->port,
+  throw LoadError(fmt::format("\"{}\" did not answer on {}:{} within {:g} s.", command_, probe_->host, probe_->port,
                               static_cast<double>(timeout.count()) / 1000));
 }
 

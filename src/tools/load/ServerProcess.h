@@ -24,10 +24,11 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Where it listens, from its --port (and --bind); nothing without a port of its own.
+  // Where clients go to it, from its --port (and --bind); nothing without a port of its own
+  // or for a rooms process (--role rooms), whose workers clients reach through a lobby.
   const std::optional<net::ServerAddress>& address() const { return address_; }
-  // Until an ENet connection to its port is answered; a server without one only has to keep
-  // running for a second. Throws LoadError when it ends or does not answer in time.
+  // Until an ENet connection to its port (a rooms process: its first worker's) is answered; a
+  // server without one only has to keep running for a second. Throws LoadError when it ends or does not answer in time.
   void AwaitAnswer(std::chrono::milliseconds timeout);
   // SIGTERM, then SIGKILL if it has not ended within the timeout. Empty when it stopped as
   // asked; otherwise a sentence about how it ended.
@@ -40,6 +41,7 @@ class ServerProcess {
   std::string command_;
   pid_t pid_ = -1;
   std::optional<net::ServerAddress> address_;
+  std::optional<net::ServerAddress> probe_;
 };
 
 }  // namespace bl::load

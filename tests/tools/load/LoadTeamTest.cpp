@@ -206,6 +206,26 @@ TEST(ServerProcess, AnswersIsMeasuredAndStopsWhenAsked) {
   EXPECT_EQ(server.Stop(std::chrono::seconds(5)), "");
 }
 
+TEST(ServerProcess, TheClientsGoWhereItsArgumentsSay) {
+  const struct {
+    const char* args;
+    std::optional<net::ServerAddress> address;
+  } cases[] = {
+      {"--port 27970", net::ServerAddress{"127.0.0.1", 27970}},
+      {"--bind 0.0.0.0 --port=27971", net::ServerAddress{"127.0.0.1", 27971}},
+      {"--bind 10.1.2.3 --port 27972 --port 27973", net::ServerAddress{"10.1.2.3", 27973}},  // the last one counts
+      {"--role rooms --port 27980 --workers 2", std::nullopt},  // reached through a lobby
+      {"--port 0", std::nullopt},
+      {"--log-level warn", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ServerProcess server("/bin/true", c.args);  // only the arguments matter here
+    EXPECT_EQ(server.address(), c.address) << c.args;
+  }
+  for (const char* bad : {"--port 70000", "--port x", "--role rooms --worker-port -1"})
+    EXPECT_THROW(ServerProcess("/bin/true", bad), LoadError) << bad;
+}
+
 TEST(ServerProcess, OneThatEndsBeforeItAnswersIsASentence) {
   ServerProcess server(BREACHLINE_SERVER_BINARY, "--port 1 --no-such-option");
   try {
