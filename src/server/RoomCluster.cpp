@@ -124,6 +124,19 @@ void RoomCluster::Run() {
     server.Shutdown(config_.shutdownGrace);
   };
   for (Worker& w : workers_) threads.emplace_back(serve, std::ref(*w.server));
+  if (lobby_ && !workers_.empty()) {
+    // The lobby opens knowing its own workers, so that the first room has somewhere to go.
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    auto known = [this] {
+      const auto entries = agent_->Entries();
+      return std::any_of(entries->begin(), entries->end(), [&](const DirectoryEntry& e) { return e.process == process_; });
+    };
+    while (!known() && std::chrono::steady_clock::now() < until) {
+      agent_->ReadSoon();
+      std::this_thread::sleep_for(5ms);
+    }
+    Listen();
+  }
   if (lobby_) threads.emplace_back(serve, std::ref(*lobby_));
   const double interval = config_.server.statusIntervalSeconds;
   double nextMetrics = Seconds() + interval;

@@ -6,7 +6,9 @@
 // published again, so a process that dies vanishes by itself.
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,21 +60,17 @@ class RoomDirectory {
 // Thread-safe; entries lapse by the steady clock.
 class InProcessDirectory final : public RoomDirectory {
  public:
-  InProcessDirectory();
-  ~InProcessDirectory() override;
-
-  // Another directory over the same entries, for an agent of its own (the lobby reads through
-  // one while the workers of the same process publish through another).
-  std::unique_ptr<RoomDirectory> Share() const;
-
   bool Publish(const DirectoryEntry& entry, std::chrono::milliseconds ttl, std::string& error) override;
   bool Withdraw(const std::string& process, std::string& error) override;
   bool Read(std::vector<DirectoryEntry>& out, std::string& error) override;
 
  private:
-  struct Table;
-  explicit InProcessDirectory(std::shared_ptr<Table> table);
-  std::shared_ptr<Table> table_;
+  struct Live {
+    DirectoryEntry entry;
+    std::chrono::steady_clock::time_point lapses;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Live, std::less<>> entries_;  // by process, which orders Read
 };
 
 // "redis://host:port" (also "redis://host:port/DB"); nothing and a sentence in error for bad text.

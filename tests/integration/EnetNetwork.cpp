@@ -74,37 +74,10 @@ void RawClient::Poll() {
 
 // ---- network --------------------------------------------------------------------------------
 
-// An ENet link that can die as a crashed game's would: the server hears nothing and times the
-// peer out, while the client hears what its own timeout would tell it.
-class DroppableLink : public net::Link {
- public:
-  explicit DroppableLink(uint16_t port) : link_(net::ServerAddress{"127.0.0.1", port}, TestLinkOptions()) {}
-
-  bool Open(std::string_view region) override {
-    dropped_ = false;
-    return link_.Open(region);
-  }
-  void Close() override { link_.Close(); }
-  void Send(std::span<const uint8_t> bytes, bool reliable) override { link_.Send(bytes, reliable); }
-  void Poll(std::vector<Event>& out) override {
-    if (dropped_) {
-      dropped_ = false;
-      out.push_back({Event::Kind::Lost, {}, std::string(net::DisconnectSentence(net::DisconnectCode::None))});
-      return;
-    }
-    link_.Poll(out);
-  }
-  void Drop() {
-    link_.Abandon();
-    dropped_ = true;
-  }
-
- private:
-  net::EnetLink link_;
-  bool dropped_ = false;
-};
-
 EnetNetwork::EnetNetwork() : server_(std::make_unique<server::RoomServer>(TestServerConfig())) {}
+
+EnetNetwork::EnetNetwork(net::ServerAddress remote, net::EnetLinkOptions link)
+    : remote_(std::move(remote)), linkOptions_(link) {}
 
 EnetNetwork::~EnetNetwork() {
   worlds_.clear();  // their goodbyes reach a server that is still there
@@ -120,7 +93,8 @@ void EnetNetwork::StartServer(const server::RoomServerConfig& config) {
 World& EnetNetwork::AddClient(const std::string& nick) {
   worlds_.push_back(std::make_unique<World>(WorldOptions{.seed = worlds_.size() + 1, .name = nick}));
   World& w = *worlds_.back();
-  auto link = std::make_unique<DroppableLink>(server_->port());
+  auto link = std::make_unique<DroppableLink>(remote_ ? *remote_ : net::ServerAddress{"127.0.0.1", server_->port()},
+                                              linkOptions_);
   links_.push_back(link.get());
   auto& service = w.AddService<net::NetworkService>(w, std::move(link));
   AddCounterTemplate(w);
@@ -134,7 +108,7 @@ RawClient& EnetNetwork::AddRaw() {
 }
 
 void EnetNetwork::Turn() {
-  if (serverOnItsOwnThread)
+  if (serverOnItsOwnThread || !server_)
     std::this_thread::sleep_for(1ms);
   else
     server_->Poll(1ms);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,11 +59,49 @@ class RawClient {
   _ENetPeer* peer_ = nullptr;
 };
 
-class DroppableLink;
+// An ENet link that can die as a crashed game's would: the server hears nothing and times the
+// peer out, while the client hears what its own timeout would tell it.
+class DroppableLink : public net::Link {
+ public:
+  DroppableLink(const net::ServerAddress& server, const net::EnetLinkOptions& options) : link_(server, options) {}
+
+  bool Open(std::string_view region) override {
+    dropped_ = false;
+    return link_.Open(region);
+  }
+  bool Follow(std::string_view host, uint16_t port) override {
+    dropped_ = false;
+    return link_.Follow(host, port);
+  }
+  void Close() override { link_.Close(); }
+  void Send(std::span<const uint8_t> bytes, bool reliable) override { link_.Send(bytes, reliable); }
+  void Poll(std::vector<Event>& out) override {
+    if (dropped_) {
+      dropped_ = false;
+      out.push_back({Event::Kind::Lost, {}, std::string(net::DisconnectSentence(net::DisconnectCode::None))});
+      return;
+    }
+    link_.Poll(out);
+  }
+  void Drop() {
+    link_.Abandon();
+    dropped_ = true;
+  }
+  // The server this link is connected to: the lobby, or a room's worker.
+  uint16_t port() const { return link_.server().port; }
+
+ private:
+  net::EnetLink link_;
+  bool dropped_ = false;
+};
 
 class EnetNetwork : public TestNetwork {
  public:
-  EnetNetwork();
+  EnetNetwork();  // with a server of its own, on loopback
+  // The clients of a server elsewhere (another process, another namespace): then there is no
+  // server(), StartServer or AddRaw, and every turn only sleeps a moment where a server would
+  // have been polled.
+  EnetNetwork(net::ServerAddress remote, net::EnetLinkOptions link);
   ~EnetNetwork() override;
 
   World& AddClient(const std::string& nick) override;
@@ -90,6 +129,8 @@ class EnetNetwork : public TestNetwork {
   void Turn();
 
   std::unique_ptr<server::RoomServer> server_;
+  std::optional<net::ServerAddress> remote_;
+  net::EnetLinkOptions linkOptions_ = TestLinkOptions();
   std::vector<std::unique_ptr<World>> worlds_;
   std::vector<DroppableLink*> links_;  // owned by the worlds' services, in the same order
   std::vector<std::unique_ptr<RawClient>> raws_;

@@ -428,6 +428,10 @@ void NetworkService::Notify(F&& f) {
 
 void NetworkService::Send(const ClientMessage& message) {
   if (!link_ || offline_) return;
+  if (leg_ == Leg::ToLobby && !std::holds_alternative<Hello>(message)) {
+    heldForLobby_.push_back(message);
+    return;
+  }
   if (holdOutgoing_) {
     heldOutgoing_.push_back(message);
     return;
@@ -499,6 +503,7 @@ void NetworkService::FollowTicket(const RoomTicket& ticket) {
 void NetworkService::TripFailed(const std::string& reason, JoinRefusal refusal) {
   const bool create = trip_.create;
   trip_ = Trip{};
+  // The game hears of the failure once the client is back where it asked from.
   ReturnToLobby(returnToLobby_, [this, create, reason, refusal] {
     state_ = returnToLobby_ ? ClientState::InLobby : ClientState::ConnectedToMaster;
     NoteFailure(reason);
@@ -520,6 +525,7 @@ void NetworkService::ReturnToLobby(bool rejoinLobby, std::function<void()> then)
 void NetworkService::HandleLost(const std::string& reason, bool failure) {
   leg_ = Leg::Lobby;
   trip_ = Trip{};
+  heldForLobby_.clear();
   afterLobby_ = nullptr;
   quietLobby_ = false;
   bool wasConnected = state_ != ClientState::Disconnected;
@@ -585,13 +591,20 @@ void NetworkService::Handle(const ServerMessage& message) {
             }
             if (leg_ == Leg::ToLobby) {
               leg_ = Leg::Lobby;
-              state_ = ClientState::ConnectedToMaster;
               if (quietLobby_) {
                 state_ = ClientState::JoiningLobby;
                 Send(net::JoinLobby{});
                 return;
               }
               if (auto then = std::exchange(afterLobby_, nullptr)) then();
+              // A request made on the way carries a password sealed for the lobby, not the worker.
+              for (ClientMessage& held : std::exchange(heldForLobby_, {})) {
+                if (auto* create = std::get_if<net::CreateRoom>(&held))
+                  create->sealedPassword = SealPassword(trip_.password, serverKey_, challenge_);
+                if (auto* join = std::get_if<net::JoinRoom>(&held))
+                  join->sealedPassword = SealPassword(trip_.password, serverKey_, challenge_);
+                Send(held);
+              }
               return;
             }
             state_ = ClientState::ConnectedToMaster;
@@ -653,13 +666,11 @@ void NetworkService::Handle(const ServerMessage& message) {
           },
           [&](const RoomLeft&) {
             if (state_ != ClientState::Leaving) return unexpected();
+            // Off a worker the client goes back to the lobby; what the game asks meanwhile waits
+            // for the lobby's welcome.
             if (leg_ == Leg::OnWorker) {
-              // Out of the room, then back to the lobby, where the game hears it is on the master server.
-              ForgetRoom();
-              state_ = ClientState::Connecting;
-              Notify([](NetworkCallbacks& c) { c.OnLeftRoom(); });
-              if (state_ != ClientState::Connecting) return;  // the game disconnected meanwhile
-              return ReturnToLobby(false, [this] { Notify([](NetworkCallbacks& c) { c.OnConnectedToMaster(); }); });
+              ReturnToLobby(false, nullptr);
+              if (state_ == ClientState::Disconnected) return;
             }
             ForgetRoom();
             state_ = ClientState::ConnectedToMaster;

@@ -241,6 +241,7 @@ class NetworkService : public WorldService {
   };
   Trip trip_;
   std::function<void()> afterLobby_;
+  std::vector<ClientMessage> heldForLobby_;  // sent once the lobby has welcomed this client back
   bool quietLobby_ = false;  // a return to the lobby that the game does not hear of
   Room room_;
   int32_t localActor_ = 0;

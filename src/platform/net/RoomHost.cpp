@@ -202,6 +202,7 @@ void RoomHost::SetPlacedRooms(std::vector<PlacedRoom> rooms) {
     if (next.contains(key) || !IsListed(room)) continue;
     RoomListing gone = room.listing;
     gone.removedFromList = true;
+    gone.memberCount = 0;  // its last member left, or its worker is gone
     AnnounceListing(room.lobby, gone);
   }
   placed_ = std::move(next);
