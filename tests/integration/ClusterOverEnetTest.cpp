@@ -63,6 +63,11 @@ TEST_F(Cluster, RoomsSpreadOverTheWorkersWithEveryMemberOnItsRoomsWorker) {
     Service(joiner).JoinRoom(name);
     ASSERT_TRUE(PumpUntil([&] { return Service(joiner).InRoom(); })) << name;
     EXPECT_EQ(net().PortOf(joiner), net().PortOf(maker)) << name;
+    // The next room is placed by the workers' reports: wait until the lobby has this one's.
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto& l = HeardBy(browser).lastList;
+      return std::any_of(l.begin(), l.end(), [&](const net::RoomListing& r) { return r.name == name && r.memberCount == 2; });
+    })) << name;
   }
   // Placed on the least loaded worker each time: two rooms on each.
   const std::vector<uint16_t> ports = net().cluster().workerPorts();
