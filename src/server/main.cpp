@@ -56,6 +56,15 @@ int main(int argc, char** argv) {
                  "Percent of the server thread's time at work from which new connections and rooms are refused.")
       ->capture_default_str()
       ->check(CLI::Range(1.0, 100.0));
+  cli.add_option("--grace", config.rooms.graceSeconds,
+                 "Seconds a member whose link drops keeps its place in its room; 0: it leaves at once.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 600.0));
+  size_t replayKib = config.rooms.replayBytes / 1024;
+  cli.add_option("--replay-buffer", replayKib,
+                 "KiB of recent messages kept per member for its resume; one that misses more while away leaves.")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{16}, size_t{16384}));
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
   std::string dataDir;
   cli.add_option("--data-dir", dataDir,
@@ -85,6 +94,7 @@ int main(int argc, char** argv) {
     }
   }
   config.rooms.regions = regions;
+  config.rooms.replayBytes = replayKib * 1024;
   config.load.busyShare = busyAt / 100;
   // A second's worth may come at once: a server that restarts takes its players back in a burst.
   config.datagrams.requestsPerSecond = config.datagrams.requestBurst = connectRate;

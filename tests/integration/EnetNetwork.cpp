@@ -17,6 +17,7 @@ server::RoomServerConfig TestServerConfig() {
   c.peerTimeoutMaximumMs = 1500;
   c.floodCutoffSeconds = 1;
   c.statusIntervalSeconds = 0;
+  c.rooms.graceSeconds = 0;  // a dropped member leaves at once unless a test asks for resuming
   return c;
 }
 
@@ -83,6 +84,10 @@ class DroppableLink : public net::Link {
   bool Open(std::string_view region) override {
     dropped_ = false;
     return link_.Open(region);
+  }
+  bool Reopen() override {
+    dropped_ = false;
+    return link_.Reopen();
   }
   void Close() override { link_.Close(); }
   void Send(std::span<const uint8_t> bytes, bool reliable) override { link_.Send(bytes, reliable); }

@@ -146,15 +146,22 @@ bool EnetLink::Open(std::string_view region) {
     log::Warn("There is no server for the region \"{}\".", region);
     return false;
   }
+  region_ = std::string(region);
+  return Connect(*server);
+}
+
+bool EnetLink::Reopen() { return !host_ && last_ && Connect(*last_); }
+
+bool EnetLink::Connect(const ServerAddress& server) {
   if (!EnsureEnet()) {
     log::Error("ENet could not be initialised; no online play.");
     return false;
   }
   ENetAddress address{};
-  address.port = server->port;
+  address.port = server.port;
   // Resolving a name blocks; the region table normally holds addresses.
-  if (enet_address_set_host(&address, server->host.c_str()) != 0) {
-    log::Warn("The server address \"{}\" of the region \"{}\" cannot be resolved.", server->host, region);
+  if (enet_address_set_host(&address, server.host.c_str()) != 0) {
+    log::Warn("The server address \"{}\" of the region \"{}\" cannot be resolved.", server.host, region_);
     return false;
   }
   host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
@@ -170,7 +177,7 @@ bool EnetLink::Open(std::string_view region) {
     return false;
   }
   enet_peer_timeout(peer_, 0, options_.timeoutMinimumMs, options_.timeoutMaximumMs);
-  region_ = std::string(region);
+  last_ = server;
   enet_host_flush(host_);
   return true;
 }

@@ -82,6 +82,8 @@ class EnetLink : public Link {
   EnetLink& operator=(const EnetLink&) = delete;
 
   bool Open(std::string_view region) override;
+  // To the server it last connected to.
+  bool Reopen() override;
   void Close() override;
   void Send(std::span<const uint8_t> bytes, bool reliable) override;
   void Poll(std::vector<Event>& out) override;
@@ -96,6 +98,7 @@ class EnetLink : public Link {
 
  private:
   void Destroy();
+  bool Connect(const ServerAddress& server);
 
   RegionTable regions_;
   std::optional<ServerAddress> fixed_;
@@ -104,6 +107,7 @@ class EnetLink : public Link {
   _ENetPeer* peer_ = nullptr;
   bool connected_ = false;
   std::string region_;
+  std::optional<ServerAddress> last_;
 };
 
 }  // namespace bl::net

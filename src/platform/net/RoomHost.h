@@ -3,6 +3,7 @@
 // version and a region, sit in the lobby, create and join rooms, and have their calls,
 // objects and properties relayed to the other members. The in-process hub and the ENet
 // server both drive one of these. It never runs game logic.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "platform/net/Messages.h"
 #include "platform/net/PasswordSeal.h"
+#include "platform/net/ReplayRing.h"
 
 namespace bl::net {
 
@@ -27,7 +29,16 @@ struct RoomHostConfig {
   int freePasswordTries = 3;        // wrong passwords from one address before its joins are slowed down
   double maxPasswordDelay = 30.0;   // seconds
   std::optional<ServerKeys> keys;   // passwords are sealed to these; made afresh when none are given
+  // A member whose link drops keeps its place this long and may resume it; 0: it leaves at once.
+  double graceSeconds = 0;
+  // Per member: the recent reliable messages to it, kept for a resume. One that misses more
+  // than this while away cannot resume and leaves at once.
+  size_t replayBytes = 256 * 1024;
 };
+
+inline constexpr size_t kResumeTokenBytes = 32;
+// What a client whose resume is refused hears.
+inline constexpr std::string_view kPlaceGone = "Your place in the room is gone.";
 
 // What a newcomer hears while the server is busy.
 inline constexpr std::string_view kServerBusy = "The server is busy; try again later.";
@@ -38,6 +49,10 @@ struct RoomHostStats {
   uint64_t refusedBusy = 0;  // hellos and new rooms turned away while busy
   size_t rooms = 0;
   size_t connections = 0;
+  size_t away = 0;             // members whose link dropped, in their grace period
+  uint64_t resumed = 0;        // members back in their room on a new link
+  uint64_t resumeRefused = 0;  // wrong, expired or unreplayable resume tokens
+  uint64_t awayExpired = 0;    // members gone when their grace ended or their replay overflowed
 };
 
 class RoomHost {
@@ -55,6 +70,18 @@ class RoomHost {
   void OnMessage(ConnectionId id, const ClientMessage& message);
   // A clean goodbye and a lost connection look alike: the member leaves its room.
   void OnDisconnect(ConnectionId id);
+  // A connection that dropped without a goodbye: with a grace period, its member is away from
+  // its room until it resumes or the grace ends; without, as OnDisconnect.
+  void OnLost(ConnectionId id);
+
+  // What resuming members need of the transport: encoded bytes sent as they are (the replay of
+  // what the lost link dropped), and a quiet close of the old connection a resume took over.
+  // The close may come inside a call of the host; the transport must not call back into it then.
+  using RawSender = std::function<void(ConnectionId, std::span<const uint8_t>)>;
+  using Closer = std::function<void(ConnectionId)>;
+  void SetResumeHooks(RawSender raw, Closer close);
+  // Away members whose grace ended leave their rooms; the transport calls this often.
+  void ExpireAway();
 
   // While busy, hellos and new rooms are refused with kServerBusy; rooms that exist carry on
   // and take joins as before.
@@ -69,6 +96,16 @@ class RoomHost {
   struct Member {
     int32_t actor;
     ConnectionId connection;
+  };
+  // A member's side of its room session, for resuming it over another link.
+  struct Session {
+    explicit Session(size_t replayBytes) : sent(replayBytes) {}
+    std::array<uint8_t, kResumeTokenBytes> token{};
+    ReplayRing sent;        // the reliable messages to the member
+    uint32_t received = 0;  // reliable messages from the member
+    bool away = false;
+    double awayUntil = 0;
+    uint32_t awayFrom = 0;  // the first message sent while away; losing it ends the session
   };
   struct HostRoom {
     std::string lobby;  // game version and region: rooms of other versions are never seen
@@ -93,6 +130,7 @@ class RoomHost {
     int32_t actor = 0;
     std::string source{};
     Challenge challenge{};
+    std::unique_ptr<Session> session{};  // in a room with a grace period
   };
   struct PasswordTries {
     int wrong = 0;
@@ -120,6 +158,12 @@ class RoomHost {
   void Handle(Client& c, const Resume& m);
 
   void SendTo(ConnectionId id, const ServerMessage& m);
+  void Deliver(std::span<const ConnectionId> ids, const ServerMessage& m);
+  void StartSession(Client& c);
+  void GoAway(Client& c);
+  Client* SessionOf(const std::vector<uint8_t>& token);
+  void LeaveAway(ConnectionId id, std::string_view why);
+  void LeaveOverflowed();
   void SendToRoom(const HostRoom& room, const ServerMessage& m, ConnectionId except = 0);
   void Enter(Client& c, HostRoom& room);
   void Leave(Client& c);
@@ -145,6 +189,16 @@ class RoomHost {
   uint64_t refusedBusy_ = 0;
   bool busy_ = false;
   std::unordered_map<std::string, PasswordTries> passwordTries_;  // by source
+
+  RawSender raw_;
+  Closer close_;
+  std::vector<uint8_t> replayBuffer_;         // reused: each reliable message to members, encoded once
+  std::vector<ConnectionId> present_;         // reused: the targets of a message that are not away
+  std::vector<ConnectionId> overflowed_;      // away members whose replay lost a message
+  uint64_t resumed_ = 0;
+  uint64_t resumeRefused_ = 0;
+  uint64_t awayExpired_ = 0;
+  size_t away_ = 0;
 };
 
 }  // namespace bl::net
