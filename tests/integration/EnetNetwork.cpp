@@ -85,8 +85,13 @@ class DroppableLink : public net::Link {
     dropped_ = false;
     return link_.Open(region);
   }
+  // While cut, every attempt to connect again fails, as with no network at all.
   bool Reopen() override {
     dropped_ = false;
+    if (std::chrono::steady_clock::now() < cutUntil_) {
+      dropped_ = true;
+      return true;
+    }
     return link_.Reopen();
   }
   void Close() override { link_.Close(); }
@@ -103,10 +108,15 @@ class DroppableLink : public net::Link {
     link_.Abandon();
     dropped_ = true;
   }
+  void Cut(std::chrono::milliseconds downFor) {
+    cutUntil_ = std::chrono::steady_clock::now() + downFor;
+    Drop();
+  }
 
  private:
   net::EnetLink link_;
   bool dropped_ = false;
+  std::chrono::steady_clock::time_point cutUntil_{};
 };
 
 EnetNetwork::EnetNetwork() : server_(std::make_unique<server::RoomServer>(TestServerConfig())) {}
@@ -165,6 +175,11 @@ void EnetNetwork::PumpFor(std::chrono::milliseconds duration) {
 void EnetNetwork::Drop(World& client) {
   for (size_t i = 0; i < worlds_.size(); ++i)
     if (worlds_[i].get() == &client) links_[i]->Drop();
+}
+
+void EnetNetwork::Cut(World& client, std::chrono::milliseconds downFor) {
+  for (size_t i = 0; i < worlds_.size(); ++i)
+    if (worlds_[i].get() == &client) links_[i]->Cut(downFor);
 }
 
 }  // namespace bl::test

@@ -68,6 +68,8 @@ class EnetNetwork : public TestNetwork {
   World& AddClient(const std::string& nick) override;
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) override;
   void Drop(World& client) override;
+  // As Drop, and connecting again fails for that long.
+  void Cut(World& client, std::chrono::milliseconds downFor);
 
   // Turns of everything for this long, whatever happens.
   void PumpFor(std::chrono::milliseconds duration);
