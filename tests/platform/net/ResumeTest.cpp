@@ -172,6 +172,22 @@ TEST(Resume, AMemberThatMissesMoreThanItsReplayKeepsIsGoneAtOnce) {
   EXPECT_TRUE(room.heard[1]->Saw("disconnected: " + std::string(net::kPlaceGone)));
 }
 
+TEST(Resume, AGameThatSendsMoreWhileAwayThanItsClientKeepsIsDisconnected) {
+  Room room(2, 4, Grace());
+  const int32_t viewId = Spawn(room.service(1)).view().viewId();
+  room.hub.Step(2);
+  Forget(room);
+  room.hub.Cut(room.world(1));
+  room.hub.Step(2);
+  ASSERT_TRUE(room.service(1).reconnecting());
+  Counter& mine = *CopyOf(room.service(1), viewId);
+  for (int32_t n = 0; n < 20000; ++n) Add(mine, n);  // far over 256 KiB of calls
+  room.hub.Step(1);
+  EXPECT_EQ(room.service(1).state(), net::ClientState::Disconnected);
+  ASSERT_EQ(room.heard[1]->lines.size(), 1u);
+  EXPECT_EQ(room.heard[1]->lines[0].rfind("disconnected: ", 0), 0u) << room.heard[1]->lines[0];
+}
+
 TEST(Resume, AResumeTakesOverALinkTheServerStillThinksAlive) {
   Room room(2, 4, Grace());
   const int32_t viewId = Spawn(room.service(0)).view().viewId();
