@@ -513,6 +513,8 @@ void RoomServer::Publish() {
   stats_.rooms = h.rooms;
   stats_.refused = h.refused;
   stats_.refusedBusy = h.refusedBusy;
+  stats_.away = h.away;
+  stats_.resumed = h.resumed;
   stats_.load = load_.share();
   stats_.busy = load_.busy();
   std::lock_guard lock(publishedMutex_);

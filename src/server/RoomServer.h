@@ -74,6 +74,8 @@ struct RoomServerStats {
   double load = 0;           // the smoothed share of the thread's time spent working
   bool busy = false;         // refusing hellos and new rooms
   uint64_t refusedBusy = 0;  // hellos and new rooms refused while busy
+  size_t away = 0;           // members whose link dropped, in their grace period
+  uint64_t resumed = 0;      // members back in their room on a new link
   uint64_t turns = 0;
   double workSeconds = 0;    // of all turns together
   DatagramCounts datagrams;  // dropped before ENet saw them

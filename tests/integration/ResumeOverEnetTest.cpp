@@ -99,7 +99,8 @@ TEST_F(ResumeOverEnet, AResumeAheadOfTheServersTimeoutTakesTheOldLinkOver) {
   PumpFor(1600ms);  // past the old peer's timeout: nothing more happens
   EXPECT_EQ(heard(0).lines, std::vector<std::string>{});
   EXPECT_FALSE(service(0).IsAway(2));
-  EXPECT_EQ(server().host().stats().away, 0u);
+  EXPECT_EQ(server().stats().away, 0u);
+  EXPECT_EQ(server().stats().resumed, 1u);
 }
 
 TEST_F(ResumeOverEnet, AForgedTokenIsRefusedWithASentence) {

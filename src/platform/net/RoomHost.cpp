@@ -203,7 +203,7 @@ void RoomHost::Leave(Client& c) {
   c.room = nullptr;
   c.actor = 0;
   c.properties.clear();
-  c.session.reset();
+  EndSession(c);
   if (room.members.empty()) {
     AnnounceRoom(room, true);
     rooms_.erase({room.lobby, room.name});

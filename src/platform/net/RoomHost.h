@@ -160,6 +160,7 @@ class RoomHost {
   void SendTo(ConnectionId id, const ServerMessage& m);
   void Deliver(std::span<const ConnectionId> ids, const ServerMessage& m);
   void StartSession(Client& c);
+  void EndSession(Client& c);
   void GoAway(Client& c);
   Client* SessionOf(const std::vector<uint8_t>& token);
   void LeaveAway(ConnectionId id, std::string_view why);
@@ -199,6 +200,9 @@ class RoomHost {
   uint64_t resumeRefused_ = 0;
   uint64_t awayExpired_ = 0;
   size_t away_ = 0;
+  // Sessions by the first bytes of their token, so that finding one costs the same with any
+  // number of members; the whole token is then compared in constant time.
+  std::unordered_map<uint64_t, ConnectionId> sessions_;
 };
 
 }  // namespace bl::net

@@ -2,6 +2,7 @@
 // actor, properties and objects, and nothing reliable lost or doubled either way.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <sodium.h>
 
@@ -10,6 +11,14 @@
 #include "platform/net/WireCodec.h"
 
 namespace bl::net {
+
+namespace {
+uint64_t PrefixOf(const uint8_t* token) {
+  uint64_t prefix;
+  std::memcpy(&prefix, token, sizeof prefix);
+  return prefix;
+}
+}  // namespace
 
 void RoomHost::SetResumeHooks(RawSender raw, Closer close) {
   raw_ = std::move(raw);
@@ -47,7 +56,8 @@ void RoomHost::OnLost(ConnectionId id) {
 
 void RoomHost::StartSession(Client& c) {
   auto session = std::make_unique<Session>(config_.replayBytes);
-  randombytes_buf(session->token.data(), session->token.size());
+  do randombytes_buf(session->token.data(), session->token.size());
+  while (!sessions_.emplace(PrefixOf(session->token.data()), c.id).second);
   const auto graceMs = static_cast<uint32_t>(std::lround(std::min(config_.graceSeconds, 86400.0) * 1000));
   // Sent before the session starts: the token is not one of the messages it numbers.
   SendTo(c.id, ResumeToken{{session->token.begin(), session->token.end()}, graceMs});
@@ -65,11 +75,18 @@ void RoomHost::GoAway(Client& c) {
   SendToRoom(*c.room, MemberAway{c.actor, true}, c.id);
 }
 
+void RoomHost::EndSession(Client& c) {
+  if (!c.session) return;
+  sessions_.erase(PrefixOf(c.session->token.data()));
+  c.session.reset();
+}
+
 RoomHost::Client* RoomHost::SessionOf(const std::vector<uint8_t>& token) {
   if (token.size() != kResumeTokenBytes) return nullptr;
-  for (auto& [id, c] : clients_)
-    if (c.session && sodium_memcmp(c.session->token.data(), token.data(), kResumeTokenBytes) == 0) return &c;
-  return nullptr;
+  auto it = sessions_.find(PrefixOf(token.data()));
+  Client* c = it == sessions_.end() ? nullptr : ClientOf(it->second);
+  if (!c || !c->session || sodium_memcmp(c->session->token.data(), token.data(), kResumeTokenBytes) != 0) return nullptr;
+  return c;
 }
 
 // A member that can no longer come back leaves as any other would; its link is gone already.
@@ -142,6 +159,7 @@ void RoomHost::Handle(Client& c, const Resume& m) {
   back.source = std::move(source);
   for (Member& member : back.room->members)
     if (member.connection == old) member.connection = fresh;
+  sessions_[PrefixOf(back.session->token.data())] = fresh;
   if (wasAway) {
     back.session->away = false;
     --away_;
