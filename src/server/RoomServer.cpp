@@ -99,8 +99,8 @@ RoomServer::RoomServer(RoomServerConfig config)
   host_->SetResumeHooks([this](net::ConnectionId id, std::span<const uint8_t> bytes) { SendRaw(id, bytes); },
                         [this](net::ConnectionId id) { takenOver_.push_back(id); });
   nextStatus_ = config_.statusIntervalSeconds;
-  log::Info("Listening on {}:{} for up to {} clients; regions: {}.", config_.bindAddress, port_, config_.maxClients,
-            Join(config_.rooms.regions));
+  log::Info("{}: listening on {}:{} for up to {} clients; regions: {}.", config_.name, config_.bindAddress, port_,
+            config_.maxClients, Join(config_.rooms.regions));
   Publish();
 }
 
@@ -459,6 +459,7 @@ void RoomServer::Housekeeping(double now) {
   stats_.datagrams = filter_->counts();
   ReportDrops(now);
   host_->ExpireAway();
+  if (config_.housekeeping) config_.housekeeping();
 }
 
 // A flood would fill the log line by line; one warning a second says what it needs to.
@@ -491,10 +492,10 @@ void RoomServer::Status(double now) {
   uint64_t cutOff =
       (s.cutOffFlooding - p.cutOffFlooding) + (s.cutOffSlow - p.cutOffSlow) + (s.cutOffSilent - p.cutOffSilent);
   log::Info(
-      "clients: {} ({} without hello), rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | handshakes: {} open, {} "
+      "stats {}: clients: {} ({} without hello), rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | handshakes: {} open, {} "
       "dropped | before ENet: {} short, {} stray, {} bad requests, {} requests over a limit | dropped: {} malformed, "
-      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy",
-      s.clients, s.withoutHello, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
+      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy, {} tickets refused",
+      config_.name, s.clients, s.withoutHello, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
       static_cast<double>(s.messagesOut - p.messagesOut) / span, s.handshakes,
       s.datagrams.handshakesDropped - p.datagrams.handshakesDropped, s.datagrams.tooShort - p.datagrams.tooShort,
       s.datagrams.stray - p.datagrams.stray, s.datagrams.badRequests - p.datagrams.badRequests,
@@ -502,7 +503,7 @@ void RoomServer::Status(double now) {
       s.wrongChannel - p.wrongChannel, s.throttled - p.throttled, cutOff, s.timedOut - p.timedOut, 100 * s.load,
       s.busy ? " (busy)" : "",
       s.turns > p.turns ? 1e3 * (s.workSeconds - p.workSeconds) / static_cast<double>(s.turns - p.turns) : 0.0,
-      s.refusedBusy - p.refusedBusy);
+      s.refusedBusy - p.refusedBusy, s.ticketsRefused - p.ticketsRefused);
   lastStatus_ = s;
   lastStatusAt_ = now;
 }
@@ -513,6 +514,7 @@ void RoomServer::Publish() {
   stats_.rooms = h.rooms;
   stats_.refused = h.refused;
   stats_.refusedBusy = h.refusedBusy;
+  stats_.ticketsRefused = h.ticketsRefused;
   stats_.away = h.away;
   stats_.resumed = h.resumed;
   stats_.load = load_.share();

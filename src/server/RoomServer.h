@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -50,6 +51,9 @@ struct RoomServerConfig {
   uint32_t peerTimeoutMaximumMs = 15000;
 
   double statusIntervalSeconds = 5;  // 0: no status lines
+  std::string name = "server";       // in its log lines: "lobby", "worker 2"
+  // Runs on the server's own thread about ten times a second (a worker's report to the directory).
+  std::function<void()> housekeeping;
 };
 
 // Counts since the server started.
@@ -74,8 +78,9 @@ struct RoomServerStats {
   double load = 0;           // the smoothed share of the thread's time spent working
   bool busy = false;         // refusing hellos and new rooms
   uint64_t refusedBusy = 0;  // hellos and new rooms refused while busy
-  size_t away = 0;           // members whose link dropped, in their grace period
-  uint64_t resumed = 0;      // members back in their room on a new link
+  uint64_t ticketsRefused = 0;  // forged, expired or replayed room tickets
+  size_t away = 0;              // members whose link dropped, in their grace period
+  uint64_t resumed = 0;         // members back in their room on a new link
   uint64_t turns = 0;
   double workSeconds = 0;    // of all turns together
   DatagramCounts datagrams;  // dropped before ENet saw them

@@ -9,16 +9,16 @@
 #include "platform/engine/Log.h"
 #include "platform/net/NetTypes.h"
 #include "platform/store/SettingsStore.h"
-#include "server/RoomServer.h"
+#include "server/RoomCluster.h"
 
 namespace {
 
-std::atomic<bl::server::RoomServer*> gServer{nullptr};
-static_assert(std::atomic<bl::server::RoomServer*>::is_always_lock_free);
+std::atomic<bl::server::RoomCluster*> gServer{nullptr};
+static_assert(std::atomic<bl::server::RoomCluster*>::is_always_lock_free);
 
 extern "C" void OnSignal(int) {
   // Only an atomic store: safe in a signal handler. The loop notices within one turn.
-  if (bl::server::RoomServer* server = gServer.load()) server->Stop();
+  if (bl::server::RoomCluster* server = gServer.load()) server->Stop();
 }
 
 void CatchSignals() {
@@ -33,7 +33,8 @@ void CatchSignals() {
 
 int main(int argc, char** argv) {
   CLI::App cli{"Breachline's room server: lobbies and rooms for the game's online play."};
-  bl::server::RoomServerConfig config;
+  bl::server::RoomClusterConfig cluster;
+  bl::server::RoomServerConfig& config = cluster.server;
   std::vector<std::string> regions{"local"};
   std::string logLevel = "info";
   cli.add_option("--bind", config.bindAddress, "IPv4 address to listen on; 0.0.0.0 is every interface.")
@@ -69,6 +70,30 @@ int main(int argc, char** argv) {
   std::string dataDir;
   cli.add_option("--data-dir", dataDir,
                  "Folder of the server's key pair (default $XDG_DATA_HOME/breachline/server); made at the first start.");
+  std::string role = "all";
+  cli.add_option("--role", role,
+                 "all: the lobby and its room workers in this process; lobby: only the lobby; rooms: only room workers, "
+                 "for a lobby elsewhere (both need --directory).")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"all", "lobby", "rooms"}));
+  cli.add_option("--workers", cluster.workers, "Room workers, each a thread with its own port; 0 is one per core.")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{0}, size_t{256}));
+  int workerPort = -1;
+  cli.add_option("--worker-port", workerPort,
+                 "The first worker's UDP port, the others following it; default: the one after --port (0: free ports).")
+      ->check(CLI::Range(0, 65535));
+  cli.add_option("--public-host", cluster.publicHost,
+                 "The name or address clients reach this process's workers at; default: the lobby's, as the client knows it.");
+  cli.add_option("--directory", cluster.directory,
+                 "redis://HOST:PORT of the room directory that lobbies and rooms processes share; default: in this process.");
+  std::string metricsFile;
+  cli.add_option("--metrics-file", metricsFile,
+                 "A file rewritten at every status interval with the servers' figures in Prometheus' text format.");
+  double statusSeconds = config.statusIntervalSeconds;
+  cli.add_option("--status-interval", statusSeconds, "Seconds between the stats lines in the log; 0: none.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 3600.0));
   // Every bad option exits with 2, whatever CLI11 would say; --help with 0.
   try {
     cli.parse(argc, argv);
@@ -95,6 +120,20 @@ int main(int argc, char** argv) {
   }
   config.rooms.regions = regions;
   config.rooms.replayBytes = replayKib * 1024;
+  cluster.role = role == "lobby" ? bl::server::ClusterRole::Lobby
+               : role == "rooms" ? bl::server::ClusterRole::Rooms
+                                 : bl::server::ClusterRole::All;
+  if (workerPort >= 0)
+    cluster.firstWorkerPort = static_cast<uint16_t>(workerPort);
+  else if (config.port != 0 && config.port < 65535)
+    cluster.firstWorkerPort = static_cast<uint16_t>(config.port + 1);
+  if (cluster.firstWorkerPort != 0 && cluster.workers > 0 && size_t{cluster.firstWorkerPort} + cluster.workers > 65536) {
+    std::cerr << "--worker-port " << cluster.firstWorkerPort << " leaves no room for " << cluster.workers
+              << " workers' ports.\n";
+    return 2;
+  }
+  cluster.metricsFile = metricsFile;
+  config.statusIntervalSeconds = statusSeconds;
   config.load.busyShare = busyAt / 100;
   // A second's worth may come at once: a server that restarts takes its players back in a burst.
   config.datagrams.requestsPerSecond = config.datagrams.requestBurst = connectRate;
@@ -108,12 +147,10 @@ int main(int argc, char** argv) {
   bl::log::Logger().set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");  // operators want times
 
   try {
-    bl::server::RoomServer server(config);
+    bl::server::RoomCluster server(cluster);
     gServer.store(&server);
     CatchSignals();
     server.Run();
-    bl::log::Info("Stopping: telling the clients.");
-    server.Shutdown();
     gServer.store(nullptr);
   } catch (const bl::server::RoomServerError& e) {
     std::cerr << e.what() << '\n';

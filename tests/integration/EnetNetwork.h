@@ -58,7 +58,55 @@ class RawClient {
   _ENetPeer* peer_ = nullptr;
 };
 
-class DroppableLink;
+// An ENet link that can die as a crashed game's would: the server hears nothing and times the
+// peer out, while the client hears what its own timeout would tell it.
+class DroppableLink : public net::Link {
+ public:
+  explicit DroppableLink(uint16_t port) : link_(net::ServerAddress{"127.0.0.1", port}, TestLinkOptions()) {}
+
+  bool Open(std::string_view region) override {
+    dropped_ = false;
+    return link_.Open(region);
+  }
+  bool Follow(std::string_view host, uint16_t port) override {
+    dropped_ = false;
+    return link_.Follow(host, port);
+  }
+  // While cut, every attempt to connect again fails, as with no network at all.
+  bool Reopen() override {
+    dropped_ = false;
+    if (std::chrono::steady_clock::now() < cutUntil_) {
+      dropped_ = true;
+      return true;
+    }
+    return link_.Reopen();
+  }
+  void Close() override { link_.Close(); }
+  void Send(std::span<const uint8_t> bytes, bool reliable) override { link_.Send(bytes, reliable); }
+  void Poll(std::vector<Event>& out) override {
+    if (dropped_) {
+      dropped_ = false;
+      out.push_back({Event::Kind::Lost, {}, std::string(net::DisconnectSentence(net::DisconnectCode::None))});
+      return;
+    }
+    link_.Poll(out);
+  }
+  void Drop() {
+    link_.Abandon();
+    dropped_ = true;
+  }
+  void Cut(std::chrono::milliseconds downFor) {
+    cutUntil_ = std::chrono::steady_clock::now() + downFor;
+    Drop();
+  }
+  // The server this link is connected to: the lobby, or a room's worker.
+  uint16_t port() const { return link_.server().port; }
+
+ private:
+  net::EnetLink link_;
+  bool dropped_ = false;
+  std::chrono::steady_clock::time_point cutUntil_{};
+};
 
 class EnetNetwork : public TestNetwork {
  public:

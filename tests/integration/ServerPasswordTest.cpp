@@ -120,8 +120,8 @@ TEST(ServerKeyFile, ADamagedOneStopsTheServerWithASentence) {
     server::RoomServer server(config);
     FAIL() << "the server started";
   } catch (const server::RoomServerError& e) {
-    EXPECT_EQ(std::string(e.what()), "The key file " + (config.dataDir / "server-key").string() +
-                                         " is damaged (9 bytes, not 64); remove it and a new key pair is made.");
+    EXPECT_EQ(std::string(e.what()), "The key pair file " + (config.dataDir / "server-key").string() +
+                                         " is damaged (9 bytes, not 64); remove it and a new one is made.");
   }
 }
 

@@ -255,6 +255,11 @@ TEST_P(Lobbies, JoinRefusalsSayWhyAndLeaveTheClientWhereItWas) {
   World& closer = Connected("Closer");
   Service(closer).CreateRoom("Closed", {});
   ASSERT_TRUE(PumpUntil([&] { return Maker().InRoom() && Service(loner).InRoom() && Service(closer).InRoom(); }));
+  // Listed first (a lobby in front of workers lists what their reports tell it, a moment later).
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<net::RoomListing>& l = BrowserHeard().lastList;
+    return std::any_of(l.begin(), l.end(), [](const net::RoomListing& r) { return r.name == "Closed"; });
+  }));
   Service(closer).SetRoomState(0, false, true);
   ASSERT_TRUE(PumpUntil([&] {  // the server has closed it: it leaves the list
     const std::vector<net::RoomListing>& l = BrowserHeard().lastList;

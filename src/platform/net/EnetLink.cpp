@@ -150,7 +150,13 @@ bool EnetLink::Open(std::string_view region) {
   return Connect(*server);
 }
 
-bool EnetLink::Reopen() { return !host_ && last_ && Connect(*last_); }
+bool EnetLink::Follow(std::string_view host, uint16_t port) {
+  ServerAddress next{host.empty() ? server_.host : std::string(host), port};
+  Close();
+  return Connect(next);
+}
+
+bool EnetLink::Reopen() { return !host_ && !server_.host.empty() && Connect(server_); }
 
 bool EnetLink::Connect(const ServerAddress& server) {
   if (!EnsureEnet()) {
@@ -177,7 +183,7 @@ bool EnetLink::Connect(const ServerAddress& server) {
     return false;
   }
   enet_peer_timeout(peer_, 0, options_.timeoutMinimumMs, options_.timeoutMaximumMs);
-  last_ = server;
+  server_ = server;
   enet_host_flush(host_);
   return true;
 }

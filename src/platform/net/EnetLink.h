@@ -82,6 +82,7 @@ class EnetLink : public Link {
   EnetLink& operator=(const EnetLink&) = delete;
 
   bool Open(std::string_view region) override;
+  bool Follow(std::string_view host, uint16_t port) override;
   // To the server it last connected to.
   bool Reopen() override;
   void Close() override;
@@ -96,9 +97,12 @@ class EnetLink : public Link {
   // notices only by its timeout. No Lost event follows.
   void Abandon();
 
+  // The server of the current or last connection.
+  const ServerAddress& server() const { return server_; }
+
  private:
-  void Destroy();
   bool Connect(const ServerAddress& server);
+  void Destroy();
 
   RegionTable regions_;
   std::optional<ServerAddress> fixed_;
@@ -107,7 +111,7 @@ class EnetLink : public Link {
   _ENetPeer* peer_ = nullptr;
   bool connected_ = false;
   std::string region_;
-  std::optional<ServerAddress> last_;
+  ServerAddress server_;
 };
 
 }  // namespace bl::net

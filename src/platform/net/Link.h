@@ -21,6 +21,10 @@ class Link {
   virtual ~Link() = default;
   // Starts connecting to the server of the region; false when it cannot even start.
   virtual bool Open(std::string_view region) = 0;
+  // Closes this connection and opens one to another server of the same deployment (a room
+  // worker the lobby named); an empty host is the current server's. False when this transport
+  // has no other servers or the connection cannot even start.
+  virtual bool Follow(std::string_view /*host*/, uint16_t /*port*/) { return false; }
   virtual void Close() = 0;
   virtual void Send(std::span<const uint8_t> bytes, bool reliable) = 0;
   // Appends what arrived since the last poll, in order.

@@ -141,6 +141,7 @@ bool NetworkService::CreateRoom(std::string_view name, const RoomOptions& option
   }
   returnToLobby_ = state_ == ClientState::InLobby;
   state_ = ClientState::Joining;
+  trip_ = Trip{true, std::string(name), sent, secret, {}};
   Send(net::CreateRoom{std::string(name), std::move(sent), SealPassword(secret, serverKey_, challenge_)});
   return true;
 }
@@ -155,6 +156,7 @@ bool NetworkService::JoinRoom(std::string_view name, std::string_view password) 
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
   returnToLobby_ = state_ == ClientState::InLobby;
   state_ = ClientState::Joining;
+  trip_ = Trip{false, std::string(name), {}, std::string(password), {}};
   Send(net::JoinRoom{std::string(name), SealPassword(password, serverKey_, challenge_)});
   return true;
 }
@@ -429,6 +431,10 @@ void NetworkService::Notify(F&& f) {
 
 void NetworkService::Send(const ClientMessage& message) {
   if (!link_ || offline_) return;
+  if (leg_ == Leg::ToLobby && !std::holds_alternative<Hello>(message)) {
+    heldForLobby_.push_back(message);
+    return;
+  }
   if (holdOutgoing_) {
     heldOutgoing_.push_back(message);
     return;
@@ -464,13 +470,18 @@ void NetworkService::Poll() {
     Link::Event& e = events_[i];
     switch (e.kind) {
       case Link::Event::Kind::Connected:
-        if (state_ == ClientState::Connecting) Send(Hello{kProtocolVersion, gameVersion_, region_, nickName_});
+        if (state_ == ClientState::Connecting || leg_ == Leg::ToWorker || leg_ == Leg::ToLobby)
+          Send(Hello{kProtocolVersion, gameVersion_, region_, nickName_});
         if (reconnecting_) {
           SendNow(Hello{kProtocolVersion, gameVersion_, region_, nickName_});
           SendNow(Resume{resumeToken_, receivedInSession_});
         }
         break;
       case Link::Event::Kind::Lost:
+        if (leg_ == Leg::ToWorker) {
+          TripFailed("The room's server could not be reached; try again.");
+          break;
+        }
         if (!StartReconnect(e.reason)) HandleLost(e.reason);
         break;
       case Link::Event::Kind::Message: {
@@ -501,7 +512,40 @@ void NetworkService::NoteFailure(std::string reason) {
   ++failures_;
 }
 
+void NetworkService::FollowTicket(const RoomTicket& ticket) {
+  trip_.ticket = ticket.ticket;
+  leg_ = Leg::ToWorker;
+  if (!link_->Follow(ticket.host, ticket.port)) TripFailed("The room's server could not be reached; try again.");
+}
+
+void NetworkService::TripFailed(const std::string& reason, JoinRefusal refusal) {
+  const bool create = trip_.create;
+  trip_ = Trip{};
+  // The game hears of the failure once the client is back where it asked from.
+  ReturnToLobby(returnToLobby_, [this, create, reason, refusal] {
+    state_ = returnToLobby_ ? ClientState::InLobby : ClientState::ConnectedToMaster;
+    NoteFailure(reason);
+    if (create)
+      Notify([&](NetworkCallbacks& c) { c.OnCreateRoomFailed(reason); });
+    else
+      Notify([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(reason, refusal); });
+  });
+}
+
+void NetworkService::ReturnToLobby(bool rejoinLobby, std::function<void()> then) {
+  leg_ = Leg::ToLobby;
+  quietLobby_ = rejoinLobby;
+  afterLobby_ = std::move(then);
+  link_->Close();
+  if (!link_->Open(region_)) HandleLost(fmt::format("The lobby of the region \"{}\" could not be reached.", region_));
+}
+
 void NetworkService::HandleLost(const std::string& reason, bool failure) {
+  leg_ = Leg::Lobby;
+  trip_ = Trip{};
+  heldForLobby_.clear();
+  afterLobby_ = nullptr;
+  quietLobby_ = false;
   bool wasConnected = state_ != ClientState::Disconnected;
   if (wasConnected && failure) NoteFailure(reason);
   ForgetRoom();
@@ -555,19 +599,53 @@ void NetworkService::Handle(const ServerMessage& message) {
               challenge_ = m.challenge;
               return;
             }
-            if (state_ != ClientState::Connecting) return unexpected();
+            if (state_ != ClientState::Connecting && leg_ != Leg::ToWorker && leg_ != Leg::ToLobby)
+              return unexpected();
             serverKey_ = m.publicKey;
             challenge_ = m.challenge;
+            if (leg_ == Leg::ToWorker) {
+              // The ticket, then the request it was issued for, its password sealed to this server.
+              Send(RedeemTicket{trip_.ticket});
+              std::vector<uint8_t> sealed = SealPassword(trip_.password, serverKey_, challenge_);
+              if (trip_.create)
+                Send(net::CreateRoom{trip_.room, trip_.options, std::move(sealed)});
+              else
+                Send(net::JoinRoom{trip_.room, std::move(sealed)});
+              return;
+            }
+            if (leg_ == Leg::ToLobby) {
+              leg_ = Leg::Lobby;
+              if (quietLobby_) {
+                state_ = ClientState::JoiningLobby;
+                Send(net::JoinLobby{});
+                return;
+              }
+              if (auto then = std::exchange(afterLobby_, nullptr)) then();
+              // A request made on the way carries a password sealed for the lobby, not the worker.
+              for (ClientMessage& held : std::exchange(heldForLobby_, {})) {
+                if (auto* create = std::get_if<net::CreateRoom>(&held))
+                  create->sealedPassword = SealPassword(trip_.password, serverKey_, challenge_);
+                if (auto* join = std::get_if<net::JoinRoom>(&held))
+                  join->sealedPassword = SealPassword(trip_.password, serverKey_, challenge_);
+                Send(held);
+              }
+              return;
+            }
             state_ = ClientState::ConnectedToMaster;
             Notify([](NetworkCallbacks& c) { c.OnConnectedToMaster(); });
           },
           [&](const Refused& m) {
+            if (leg_ == Leg::ToWorker) return TripFailed(m.reason);
             if (link_) link_->Close();
             HandleLost(m.reason);
           },
           [&](const LobbyJoined&) {
             if (state_ != ClientState::JoiningLobby) return unexpected();
             state_ = ClientState::InLobby;
+            if (std::exchange(quietLobby_, false)) {
+              if (auto then = std::exchange(afterLobby_, nullptr)) then();
+              return;
+            }
             Notify([](NetworkCallbacks& c) { c.OnJoinedLobby(); });
           },
           [&](const RoomList& m) {
@@ -592,22 +670,32 @@ void NetworkService::Handle(const ServerMessage& message) {
           },
           [&](const RoomJoined& m) {
             if (state_ != ClientState::Joining) return unexpected();
+            if (leg_ == Leg::ToWorker) leg_ = Leg::OnWorker;
+            trip_ = Trip{};
             EnterRoom(m);
           },
           [&](const CreateFailed& m) {
             if (state_ != ClientState::Joining) return unexpected();
+            if (leg_ == Leg::ToWorker) return TripFailed(m.reason);
             state_ = returnToLobby_ ? ClientState::InLobby : ClientState::ConnectedToMaster;
             NoteFailure(m.reason);
             Notify([&](NetworkCallbacks& c) { c.OnCreateRoomFailed(m.reason); });
           },
           [&](const JoinFailed& m) {
             if (state_ != ClientState::Joining) return unexpected();
+            if (leg_ == Leg::ToWorker) return TripFailed(m.reason, m.refusal);
             state_ = returnToLobby_ ? ClientState::InLobby : ClientState::ConnectedToMaster;
             NoteFailure(m.reason);
             Notify([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(m.reason, m.refusal); });
           },
           [&](const RoomLeft&) {
             if (state_ != ClientState::Leaving) return unexpected();
+            // Off a worker the client goes back to the lobby; what the game asks meanwhile waits
+            // for the lobby's welcome.
+            if (leg_ == Leg::OnWorker) {
+              ReturnToLobby(false, nullptr);
+              if (state_ == ClientState::Disconnected) return;
+            }
             ForgetRoom();
             state_ = ClientState::ConnectedToMaster;
             Notify([](NetworkCallbacks& c) { c.OnLeftRoom(); });
@@ -676,7 +764,10 @@ void NetworkService::Handle(const ServerMessage& message) {
             if (m.sender != streamer) return unexpected();  // only the owner speaks for a view
             view->ReceiveState(m.sequence, m.payload);
           },
-          [&](const RoomTicket&) { unexpected(); },
+          [&](const RoomTicket& m) {
+            if (state_ != ClientState::Joining || leg_ != Leg::Lobby || trip_.room.empty()) return unexpected();
+            FollowTicket(m);
+          },
           [&](const ResumeToken& m) {
             if (!InRoom() || m.token.empty()) return unexpected();
             resumeToken_ = m.token;

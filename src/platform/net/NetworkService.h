@@ -206,6 +206,13 @@ class NetworkService : public WorldService {
   void FinishReconnect(uint32_t received);
   void GiveUpReconnect(std::string_view reason);
   void EndSession();
+  void FollowTicket(const RoomTicket& ticket);
+  // Back to the lobby after a room on a worker, or after failing to get into one; then() runs
+  // once the lobby has welcomed this client again (and, with rejoinLobby, taken it back into the
+  // lobby), so that the game hears of the outcome when it can act on it.
+  void ReturnToLobby(bool rejoinLobby, std::function<void()> then);
+  // The request the lobby's ticket was for has failed on the worker, or the worker was not reached.
+  void TripFailed(const std::string& reason, JoinRefusal refusal = JoinRefusal::Other);
   void Handle(const ServerMessage& message);
   // failure: the connection went against this client's will, and the reason is its last error.
   void HandleLost(const std::string& reason, bool failure = true);
@@ -234,6 +241,21 @@ class NetworkService : public WorldService {
   uint64_t failures_ = 0;
   std::vector<uint8_t> serverKey_;  // from Welcome: passwords are sealed to them
   std::vector<uint8_t> challenge_;
+  // A room lives on a worker of the lobby: the lobby's ticket is followed there, and the client
+  // goes back to the lobby after leaving the room or failing to get in. The game hears nothing of it.
+  enum class Leg { Lobby, ToWorker, OnWorker, ToLobby };
+  Leg leg_ = Leg::Lobby;
+  struct Trip {
+    bool create = false;
+    std::string room;
+    RoomOptions options;
+    std::string password;  // sealed anew to the worker's key
+    std::vector<uint8_t> ticket;
+  };
+  Trip trip_;
+  std::function<void()> afterLobby_;
+  std::vector<ClientMessage> heldForLobby_;  // sent once the lobby has welcomed this client back
+  bool quietLobby_ = false;  // a return to the lobby that the game does not hear of
   Room room_;
   int32_t localActor_ = 0;
   int32_t masterActor_ = 0;

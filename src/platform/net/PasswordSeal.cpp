@@ -1,16 +1,12 @@
 #include "platform/net/PasswordSeal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <sodium.h>
+
+#include "platform/net/SecretFile.h"
 
 namespace bl::net {
 
@@ -34,48 +30,22 @@ ServerKeys ServerKeys::Generate() {
 
 std::optional<ServerKeys> ServerKeys::LoadOrCreate(const std::filesystem::path& file, std::string& error) {
   EnsureSodium();
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    std::filesystem::create_directories(file.parent_path(), ec);
+  auto make = [] {
     ServerKeys keys = Generate();
-    // Made readable by its owner only before the secret goes in.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-      error = fmt::format("The key file {} cannot be made: {}.", file.string(), std::strerror(errno));
-      return std::nullopt;
-    }
-    uint8_t bytes[kKeyFileBytes];
-    std::memcpy(bytes, keys.publicKey_.data(), keys.publicKey_.size());
-    std::memcpy(bytes + keys.publicKey_.size(), keys.secretKey_.data(), keys.secretKey_.size());
-    const bool written = ::write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
-    sodium_memzero(bytes, sizeof bytes);
-    ::close(fd);
-    if (!written) {
-      std::filesystem::remove(file, ec);
-      error = fmt::format("The key file {} cannot be written.", file.string());
-      return std::nullopt;
-    }
-    return keys;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    error = fmt::format("The key file {} cannot be read.", file.string());
-    return std::nullopt;
-  }
-  if (bytes.size() != kKeyFileBytes) {
-    error = fmt::format("The key file {} is damaged ({} bytes, not {}); remove it and a new key pair is made.",
-                        file.string(), bytes.size(), kKeyFileBytes);
-    return std::nullopt;
-  }
+    std::vector<uint8_t> bytes(keys.publicKey_.begin(), keys.publicKey_.end());
+    bytes.insert(bytes.end(), keys.secretKey_.begin(), keys.secretKey_.end());
+    return bytes;
+  };
+  std::optional<std::vector<uint8_t>> bytes = LoadOrCreateSecret(file, kKeyFileBytes, make, "key pair", error);
+  if (!bytes) return std::nullopt;
   ServerKeys keys;
-  std::memcpy(keys.publicKey_.data(), bytes.data(), keys.publicKey_.size());
-  std::memcpy(keys.secretKey_.data(), bytes.data() + keys.publicKey_.size(), keys.secretKey_.size());
-  sodium_memzero(bytes.data(), bytes.size());
+  std::memcpy(keys.publicKey_.data(), bytes->data(), keys.publicKey_.size());
+  std::memcpy(keys.secretKey_.data(), bytes->data() + keys.publicKey_.size(), keys.secretKey_.size());
+  sodium_memzero(bytes->data(), bytes->size());
   uint8_t derived[crypto_box_PUBLICKEYBYTES];
   crypto_scalarmult_base(derived, keys.secretKey_.data());
   if (std::memcmp(derived, keys.publicKey_.data(), sizeof derived) != 0) {
-    error = fmt::format("The key file {} is damaged (its two keys do not match); remove it and a new key pair is made.",
+    error = fmt::format("The key pair file {} is damaged (its two keys do not match); remove it and a new one is made.",
                         file.string());
     return std::nullopt;
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <fmt/format.h>
+#include <sodium.h>
 
 #include "platform/engine/Log.h"
 
@@ -14,19 +16,29 @@ constexpr std::string_view kWrongPassword = "Wrong password.";
 constexpr std::string_view kUnreadablePassword = "The password could not be read; update the game.";
 constexpr size_t kMaxPasswordSources = 4096;  // a guesser from many addresses must not grow the table forever
 constexpr double kForgetPasswordsAfter = 600;  // seconds without a wrong try
+// A reservation outlives its ticket a little: the worker lists the room soon after it is made.
+constexpr double kReservationSeconds = 40;
 }  // namespace
+
+bool PlacedRoom::operator==(const PlacedRoom& o) const {
+  return lobby == o.lobby && name == o.name && listing == o.listing && isVisible == o.isVisible &&
+         passwordCheck == o.passwordCheck && place.host == o.place.host && place.port == o.place.port;
+}
 
 RoomHost::RoomHost(RoomHostConfig config, Sender send, Clock clock)
     : config_(std::move(config)),
       keys_(config_.keys ? *config_.keys : ServerKeys::Generate()),
       send_(std::move(send)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)) {
+  if (config_.role != RoomRole::Both && !config_.broker)
+    throw std::invalid_argument("A lobby or a room worker needs a broker.");
+}
 
 RoomHost::~RoomHost() = default;
 
 RoomHostStats RoomHost::stats() const {
-  return {messagesIn_, refused_, refusedBusy_, rooms_.size(), clients_.size() - away_,
-          away_,       resumed_, resumeRefused_, awayExpired_};
+  return {messagesIn_, refused_,      refusedBusy_, rooms_.size(), clients_.size() - away_, ticketsRefused_,
+          away_,       resumed_,      resumeRefused_, awayExpired_};
 }
 
 std::string RoomHost::RoomOf(ConnectionId id) const {
@@ -103,19 +115,23 @@ void RoomHost::Handle(Client& c, const Hello& m) {
 }
 
 void RoomHost::Handle(Client& c, const JoinLobby&) {
-  if (c.room || c.inLobby) return Refuse();
+  // A worker has no lobby: its players come with tickets.
+  if (c.room || c.inLobby || config_.role == RoomRole::Worker) return Refuse();
   c.inLobby = true;
   SendTo(c.id, LobbyJoined{});
   // The whole list, in reports small enough for one message: the first replaces, the rest add.
   RoomList list{true, {}};
-  for (const auto& [key, room] : rooms_) {
-    if (room->lobby != c.lobby || !room->listed) continue;
-    list.rooms.push_back(ListingOf(*room));
+  auto add = [&](const RoomListing& listing) {
+    list.rooms.push_back(listing);
     if (list.rooms.size() == limits::kRoomsPerReport) {
       SendTo(c.id, list);
       list = RoomList{false, {}};
     }
-  }
+  };
+  for (const auto& [key, room] : rooms_)
+    if (room->lobby == c.lobby && room->listed) add(ListingOf(*room));
+  for (const auto& [key, room] : placed_)
+    if (room.lobby == c.lobby && IsListed(room)) add(room.listing);
   if (list.full || !list.rooms.empty()) SendTo(c.id, list);
 }
 
@@ -144,16 +160,67 @@ bool RoomHost::IsListed(const HostRoom& room) {
   return room.options.isOpen && room.options.isVisible && !full && !room.members.empty();
 }
 
+bool RoomHost::IsListed(const PlacedRoom& room) {
+  const RoomListing& l = room.listing;
+  bool full = l.maxPlayers > 0 && l.memberCount >= l.maxPlayers;
+  return l.isOpen && room.isVisible && !full && l.memberCount > 0;
+}
+
 void RoomHost::AnnounceRoom(HostRoom& room, bool gone) {
+  roomsChanged_ = true;
   bool listed = !gone && IsListed(room);
   if (!listed && !room.listed) return;  // nobody saw it, nobody needs to hear
   room.listed = listed;
-  RoomList update{false, {ListingOf(room)}};
-  update.rooms.front().removedFromList = !listed;
+  RoomListing listing = ListingOf(room);
+  listing.removedFromList = !listed;
+  AnnounceListing(room.lobby, listing);
+}
+
+void RoomHost::AnnounceListing(const std::string& lobby, const RoomListing& listing) {
   std::vector<ConnectionId> targets;
   for (const auto& [id, client] : clients_)
-    if (client.inLobby && client.lobby == room.lobby) targets.push_back(id);
-  if (!targets.empty()) send_(targets, update);
+    if (client.inLobby && client.lobby == lobby) targets.push_back(id);
+  if (!targets.empty()) send_(targets, RoomList{false, {listing}});
+}
+
+void RoomHost::SetPlacedRooms(std::vector<PlacedRoom> rooms) {
+  std::map<std::pair<std::string, std::string>, PlacedRoom> next;
+  for (PlacedRoom& room : rooms) {
+    auto key = std::make_pair(room.lobby, room.name);
+    reserved_.erase(key);  // it is made: the directory knows where
+    next.emplace(std::move(key), std::move(room));
+  }
+  // Only what changed goes to the lobby: rooms listed anew or changed, and rooms no longer listed.
+  for (const auto& [key, room] : next) {
+    auto old = placed_.find(key);
+    const bool was = old != placed_.end() && IsListed(old->second);
+    if (IsListed(room)) {
+      if (!was || !(old->second.listing == room.listing)) AnnounceListing(room.lobby, room.listing);
+    } else if (was) {
+      RoomListing gone = room.listing;
+      gone.removedFromList = true;
+      AnnounceListing(room.lobby, gone);
+    }
+  }
+  for (const auto& [key, room] : placed_) {
+    if (next.contains(key) || !IsListed(room)) continue;
+    RoomListing gone = room.listing;
+    gone.removedFromList = true;
+    gone.memberCount = 0;  // its last member left, or its worker is gone
+    AnnounceListing(room.lobby, gone);
+  }
+  placed_ = std::move(next);
+  const double now = clock_();
+  std::erase_if(reserved_, [now](const auto& entry) { return now > entry.second.until; });
+}
+
+std::vector<PlacedRoom> RoomHost::HeldRooms() const {
+  std::vector<PlacedRoom> held;
+  held.reserve(rooms_.size());
+  for (const auto& [key, room] : rooms_)
+    held.push_back(PlacedRoom{room->lobby, room->name, ListingOf(*room), room->options.isVisible,
+                              room->passwordCheck, {}});
+  return held;
 }
 
 RoomHost::HostRoom* RoomHost::FindRoom(const std::string& lobby, const std::string& name) {
@@ -220,8 +287,11 @@ void RoomHost::Leave(Client& c) {
 void RoomHost::Handle(Client& c, const CreateRoom& m) {
   auto fail = [&](std::string reason) { SendTo(c.id, CreateFailed{std::move(reason)}); };
   if (c.room) return fail("You are in a room already.");
+  if (config_.role == RoomRole::Worker && !TakeGrant(c, true, m.name)) return fail("A room is made through the lobby.");
   if (m.name.empty()) return fail("A room needs a name.");
-  if (FindRoom(c.lobby, m.name)) return fail(fmt::format("A room named \"{}\" exists already.", m.name));
+  const auto key = std::make_pair(c.lobby, m.name);
+  if (FindRoom(c.lobby, m.name) || placed_.contains(key) || reserved_.contains(key))
+    return fail(fmt::format("A room named \"{}\" exists already.", m.name));
   if (m.options.maxPlayers < 0 || m.options.maxPlayers > static_cast<int32_t>(limits::kMembers))
     return fail(fmt::format("A room takes at most {} players.", limits::kMembers));
   if (busy_) {
@@ -230,15 +300,25 @@ void RoomHost::Handle(Client& c, const CreateRoom& m) {
   }
   std::optional<std::string> password = PasswordOf(c, m.sealedPassword);
   if (!password) return fail(std::string(kUnreadablePassword));
+  if (config_.role == RoomRole::Lobby) return PlaceNewRoom(c, m, *password);
   auto room = std::make_unique<HostRoom>();
   room->lobby = c.lobby;
   room->name = m.name;
   room->options = m.options;
   room->options.properties.erase("password");  // it travels in its own field, never back out
+  if (config_.broker) room->passwordCheck = config_.broker->PasswordCheck(c.lobby, m.name, *password);
   room->password = std::move(*password);
   HostRoom& ref = *room;
-  rooms_.emplace(std::make_pair(c.lobby, m.name), std::move(room));
+  rooms_.emplace(key, std::move(room));
   Enter(c, ref);
+}
+
+void RoomHost::PlaceNewRoom(Client& c, const CreateRoom& m, const std::string& password) {
+  std::optional<RoomBroker::Place> place = config_.broker->ChooseWorker(c.lobby);
+  if (!place) return SendTo(c.id, CreateFailed{"No room server can take a new room now; try again later."});
+  reserved_[{c.lobby, m.name}] = {*place, config_.broker->PasswordCheck(c.lobby, m.name, password),
+                                  clock_() + kReservationSeconds};
+  SendTo(c.id, RoomTicket{place->host, place->port, config_.broker->Issue({true, c.lobby, m.name, c.nickName}, *place)});
 }
 
 void RoomHost::Handle(Client& c, const JoinRoom& m) {
@@ -246,37 +326,100 @@ void RoomHost::Handle(Client& c, const JoinRoom& m) {
     SendTo(c.id, JoinFailed{std::move(reason), refusal});
   };
   if (c.room) return fail("You are in a room already.");
+  if (config_.role == RoomRole::Lobby) return SendToPlacedRoom(c, m);
+  // A ticket is the lobby's word that the password was right.
+  const bool ticketed = config_.role == RoomRole::Worker;
+  if (ticketed && !TakeGrant(c, false, m.name)) return fail("A room is joined through the lobby.");
   HostRoom* room = FindRoom(c.lobby, m.name);
   if (!room) return fail(fmt::format("There is no room named \"{}\".", m.name));
   if (!room->options.isOpen) return fail(fmt::format("The room \"{}\" is closed.", m.name));
   bool hardFull = room->members.size() >= limits::kMembers;
   if (hardFull || (room->options.maxPlayers > 0 && static_cast<int32_t>(room->members.size()) >= room->options.maxPlayers))
     return fail(fmt::format("The room \"{}\" is full.", m.name), JoinRefusal::Full);
-  if (!room->password.empty()) {
-    const double now = clock_();
-    PasswordTries& tries = TriesOf(c, now);
-    if (now < tries.blockedUntil)
-      return fail(fmt::format("Too many wrong passwords; try again in {} s.",
-                              static_cast<int>(std::ceil(tries.blockedUntil - now))));
-    std::optional<std::string> password = PasswordOf(c, m.sealedPassword);
-    if (password != room->password) {
-      ++tries.wrong;
-      tries.last = now;
-      const int over = tries.wrong - config_.freePasswordTries;
-      double wait = 0;
-      if (over >= 0) {
-        wait = std::min(config_.maxPasswordDelay, std::pow(2.0, over));
-        tries.blockedUntil = now + wait;
-      }
-      // Who and how often, never what: the password stays out of the log.
-      log::Info("A wrong password for the room \"{}\" from {}: {} in a row from there{}.", room->name, c.source,
-                tries.wrong, wait > 0 ? fmt::format("; the next try waits {:.0f} s", wait) : "");
-      if (!password) return fail(std::string(kUnreadablePassword));
-      return fail(std::string(kWrongPassword), JoinRefusal::WrongPassword);
-    }
-    passwordTries_.erase(c.source);
+  if (!ticketed && !room->password.empty()) {
+    auto failure = CheckPassword(c, room->name, PasswordOf(c, m.sealedPassword),
+                                 [&](const std::string& password) { return password == room->password; });
+    if (failure) return fail(std::move(failure->first), failure->second);
   }
   Enter(c, *room);
+}
+
+void RoomHost::SendToPlacedRoom(Client& c, const JoinRoom& m) {
+  auto fail = [&](std::string reason, JoinRefusal refusal = JoinRefusal::Other) {
+    SendTo(c.id, JoinFailed{std::move(reason), refusal});
+  };
+  const auto key = std::make_pair(c.lobby, m.name);
+  auto placed = placed_.find(key);
+  // A room just handed out is not in the directory yet: its worker decides whether it is there.
+  auto pending = placed == placed_.end() ? reserved_.find(key) : reserved_.end();
+  if (placed == placed_.end() && pending == reserved_.end())
+    return fail(fmt::format("There is no room named \"{}\".", m.name));
+  if (placed != placed_.end()) {
+    const RoomListing& l = placed->second.listing;
+    if (!l.isOpen) return fail(fmt::format("The room \"{}\" is closed.", m.name));
+    if (l.memberCount >= static_cast<int32_t>(limits::kMembers) || (l.maxPlayers > 0 && l.memberCount >= l.maxPlayers))
+      return fail(fmt::format("The room \"{}\" is full.", m.name), JoinRefusal::Full);
+  }
+  const std::vector<uint8_t>& check = placed != placed_.end() ? placed->second.passwordCheck : pending->second.passwordCheck;
+  if (!check.empty()) {
+    auto failure = CheckPassword(c, m.name, PasswordOf(c, m.sealedPassword), [&](const std::string& password) {
+      std::vector<uint8_t> mine = config_.broker->PasswordCheck(c.lobby, m.name, password);
+      return mine.size() == check.size() && sodium_memcmp(mine.data(), check.data(), check.size()) == 0;
+    });
+    if (failure) return fail(std::move(failure->first), failure->second);
+  }
+  const RoomBroker::Place& place = placed != placed_.end() ? placed->second.place : pending->second.place;
+  SendTo(c.id, RoomTicket{place.host, place.port, config_.broker->Issue({false, c.lobby, m.name, c.nickName}, place)});
+}
+
+std::optional<std::pair<std::string, JoinRefusal>> RoomHost::CheckPassword(
+    Client& c, const std::string& room, const std::optional<std::string>& password,
+    const std::function<bool(const std::string&)>& right) {
+  const double now = clock_();
+  PasswordTries& tries = TriesOf(c, now);
+  if (now < tries.blockedUntil)
+    return std::make_pair(fmt::format("Too many wrong passwords; try again in {} s.",
+                                      static_cast<int>(std::ceil(tries.blockedUntil - now))),
+                          JoinRefusal::Other);
+  if (password && right(*password)) {
+    passwordTries_.erase(c.source);
+    return std::nullopt;
+  }
+  ++tries.wrong;
+  tries.last = now;
+  const int over = tries.wrong - config_.freePasswordTries;
+  double wait = 0;
+  if (over >= 0) {
+    wait = std::min(config_.maxPasswordDelay, std::pow(2.0, over));
+    tries.blockedUntil = now + wait;
+  }
+  // Who and how often, never what: the password stays out of the log.
+  log::Info("A wrong password for the room \"{}\" from {}: {} in a row from there{}.", room, c.source, tries.wrong,
+            wait > 0 ? fmt::format("; the next try waits {:.0f} s", wait) : "");
+  if (!password) return std::make_pair(std::string(kUnreadablePassword), JoinRefusal::Other);
+  return std::make_pair(std::string(kWrongPassword), JoinRefusal::WrongPassword);
+}
+
+bool RoomHost::TakeGrant(Client& c, bool create, const std::string& room) {
+  if (!c.grant || c.grant->create != create || c.grant->room != room) return false;
+  c.grant.reset();
+  return true;
+}
+
+void RoomHost::Handle(Client& c, const RedeemTicket& m) {
+  if (config_.role != RoomRole::Worker || c.room) return Refuse();
+  std::string why;
+  std::optional<RoomBroker::Grant> grant = config_.broker->Redeem(m.ticket, why);
+  if (grant && (grant->lobby != c.lobby || grant->nickName != c.nickName)) {
+    grant.reset();
+    why = "The room's ticket is not valid here; go through the lobby.";
+  }
+  if (!grant) {
+    ++ticketsRefused_;
+    log::Info("A room ticket from {} was refused: {}", c.source, why);
+    return SendTo(c.id, Refused{std::move(why)});
+  }
+  c.grant = std::move(grant);
 }
 
 std::optional<std::string> RoomHost::PasswordOf(const Client& c, const std::vector<uint8_t>& sealed) const {
@@ -391,8 +534,4 @@ void RoomHost::Handle(Client& c, const StateUpdate& m) {
   SendToRoom(*c.room, StateRelayed{c.actor, m.viewId, m.sequence, m.payload}, c.id);
 }
 
-}  // namespace bl::net
-
-namespace bl::net {
-void RoomHost::Handle(Client&, const RedeemTicket&) { Refuse(); }
 }  // namespace bl::net

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/net/Messages.h"
@@ -23,7 +24,51 @@ namespace bl::net {
 
 using ConnectionId = uint32_t;
 
+// What a lobby in front of room workers, and a worker behind one, ask of the deployment
+// (server/RoomBroker): where a new room goes, the tickets that let a player in there, and the
+// keyed password checks by which the lobby judges joins to rooms it does not hold.
+class RoomBroker {
+ public:
+  struct Grant {
+    bool create = false;  // a new room, else a join
+    std::string lobby;
+    std::string room;
+    std::string nickName;
+  };
+  struct Place {
+    std::string host;  // empty: the lobby's own
+    uint16_t port = 0;
+  };
+  virtual ~RoomBroker() = default;
+  // Lobby: the worker for a new room of this lobby; nothing when none can take one now.
+  virtual std::optional<Place> ChooseWorker(const std::string& lobby) = 0;
+  virtual std::vector<uint8_t> Issue(const Grant& grant, const Place& place) = 0;
+  virtual std::vector<uint8_t> PasswordCheck(const std::string& lobby, const std::string& room,
+                                             std::string_view password) = 0;
+  // Worker: the grant of a ticket shown here, or nothing and the sentence for the player in why.
+  virtual std::optional<Grant> Redeem(std::span<const uint8_t> ticket, std::string& why) = 0;
+};
+
+// A room as the room directory tells of it: held by a worker, listed by the lobby.
+struct PlacedRoom {
+  std::string lobby;
+  std::string name;
+  RoomListing listing;
+  bool isVisible = true;
+  std::vector<uint8_t> passwordCheck;  // empty: no password
+  RoomBroker::Place place;
+  bool operator==(const PlacedRoom&) const;
+};
+
+enum class RoomRole {
+  Both,    // lobby and rooms in one host: the in-process hub and the game's own LAN host
+  Lobby,   // hands rooms out to workers through the broker
+  Worker,  // holds rooms; takes players only with a lobby's ticket
+};
+
 struct RoomHostConfig {
+  RoomRole role = RoomRole::Both;
+  RoomBroker* broker = nullptr;  // for the lobby and worker roles; must outlive the host
   std::vector<std::string> regions{"local"};
   size_t maxObjectsPerRoom = 4096;  // networked objects kept for members who join later
   int freePasswordTries = 3;        // wrong passwords from one address before its joins are slowed down
@@ -49,6 +94,7 @@ struct RoomHostStats {
   uint64_t refusedBusy = 0;  // hellos and new rooms turned away while busy
   size_t rooms = 0;
   size_t connections = 0;
+  uint64_t ticketsRefused = 0;  // forged, expired, replayed or another's
   size_t away = 0;             // members whose link dropped, in their grace period
   uint64_t resumed = 0;        // members back in their room on a new link
   uint64_t resumeRefused = 0;  // wrong, expired or unreplayable resume tokens
@@ -92,6 +138,14 @@ class RoomHost {
   // For operators and tests: the room a connection is in, or empty.
   std::string RoomOf(ConnectionId id) const;
 
+  // Lobby: the rooms of every worker, as the directory last told; the lobby's members hear
+  // what changed in their lobby's list.
+  void SetPlacedRooms(std::vector<PlacedRoom> rooms);
+  // Worker: its rooms for the directory (the place is the caller's to fill in), and whether
+  // they changed since the last call.
+  std::vector<PlacedRoom> HeldRooms() const;
+  bool TakeRoomsChanged() { return std::exchange(roomsChanged_, false); }
+
  private:
   struct Member {
     int32_t actor;
@@ -118,6 +172,7 @@ class RoomHost {
     std::string level;
     std::vector<Instantiated> objects;
     bool listed = false;
+    std::vector<uint8_t> passwordCheck;  // for the directory, on a worker
   };
   struct Client {
     ConnectionId id = 0;
@@ -130,7 +185,14 @@ class RoomHost {
     int32_t actor = 0;
     std::string source{};
     Challenge challenge{};
-    std::unique_ptr<Session> session{};  // in a room with a grace period
+    std::optional<RoomBroker::Grant> grant{};  // a worker's: the ticket shown, until used
+    std::unique_ptr<Session> session{};        // in a room with a grace period
+  };
+  // A room the lobby has sent somebody to create, until the directory lists it.
+  struct Reservation {
+    RoomBroker::Place place;
+    std::vector<uint8_t> passwordCheck;
+    double until = 0;
   };
   struct PasswordTries {
     int wrong = 0;
@@ -172,10 +234,19 @@ class RoomHost {
   MemberInfo InfoOf(const Client& c) const;
   RoomListing ListingOf(const HostRoom& room) const;
   static bool IsListed(const HostRoom& room);
+  static bool IsListed(const PlacedRoom& room);
   void AnnounceRoom(HostRoom& room, bool gone = false);
   HostRoom* FindRoom(const std::string& lobby, const std::string& name);
   Client* ClientOf(ConnectionId id);
   void Refuse();
+  void PlaceNewRoom(Client& c, const CreateRoom& m, const std::string& password);
+  void SendToPlacedRoom(Client& c, const JoinRoom& m);
+  bool TakeGrant(Client& c, bool create, const std::string& room);
+  // The sentence for a wrong or throttled password, or nothing when it is right.
+  std::optional<std::pair<std::string, JoinRefusal>> CheckPassword(Client& c, const std::string& room,
+                                                                   const std::optional<std::string>& password,
+                                                                   const std::function<bool(const std::string&)>& right);
+  void AnnounceListing(const std::string& lobby, const RoomListing& listing);
   std::optional<std::string> PasswordOf(const Client& c, const std::vector<uint8_t>& sealed) const;
   PasswordTries& TriesOf(const Client& c, double now);
 
@@ -188,8 +259,12 @@ class RoomHost {
   uint64_t messagesIn_ = 0;
   uint64_t refused_ = 0;
   uint64_t refusedBusy_ = 0;
+  uint64_t ticketsRefused_ = 0;
   bool busy_ = false;
   std::unordered_map<std::string, PasswordTries> passwordTries_;  // by source
+  bool roomsChanged_ = false;
+  std::map<std::pair<std::string, std::string>, PlacedRoom> placed_;  // (lobby, name), lobby role
+  std::map<std::pair<std::string, std::string>, Reservation> reserved_;
 
   RawSender raw_;
   Closer close_;
