@@ -2,6 +2,7 @@
 // when a link times out, and the room replays it. Frame-exact cases: tests/platform/net/ResumeTest.cpp.
 #include <algorithm>
 
+#include "integration/ClusterNetwork.h"
 #include "integration/LoopbackFixture.h"
 
 namespace bl::test {
@@ -112,6 +113,48 @@ TEST_F(ResumeOverEnet, AForgedTokenIsRefusedWithASentence) {
   ASSERT_NE(raw.Last<net::Refused>(), nullptr);
   EXPECT_EQ(raw.Last<net::Refused>()->reason, net::kPlaceGone);
   EXPECT_EQ(server().host().stats().resumeRefused, 1u);
+}
+
+// Rooms on a worker of a lobby: the member takes its place back on the worker it was on.
+class ResumeOnAWorker : public ::testing::Test, public NetClients {
+ protected:
+  ResumeOnAWorker() : NetClients(std::make_unique<ClusterNetwork>(Config())) {}
+  static server::RoomClusterConfig Config() {
+    server::RoomClusterConfig c = TestClusterConfig();
+    c.server.rooms.graceSeconds = 5;
+    return c;
+  }
+  ClusterNetwork& cluster() { return static_cast<ClusterNetwork&>(network()); }  // built so just above
+};
+
+TEST_F(ResumeOnAWorker, AMemberDroppedFromItsWorkerResumesThereWithEveryCall) {
+  FillRoom(2);
+  const uint16_t worker = cluster().PortOf(world(1));
+  ASSERT_NE(worker, cluster().cluster().lobbyPort());
+  SceneObject* made = service(0).Instantiate("Counter", glm::vec3(0), glm::quat(1, 0, 0, 0));
+  ASSERT_NE(made, nullptr);
+  const int32_t viewId = made->GetComponent<net::NetworkView>()->viewId();
+  auto copy = [&](size_t i) {
+    net::NetworkView* v = service(i).FindView(viewId);
+    return v ? v->gameObject().GetComponent<Counter>() : nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return copy(1) != nullptr; }));
+  heard(0).lines.clear();
+  heard(1).lines.clear();
+
+  Drop(world(1));
+  const Value three[] = {int32_t{3}}, four[] = {int32_t{4}};
+  copy(0)->view().Rpc("AddNetwork", net::RpcTarget::All, three);
+  copy(1)->view().Rpc("AddNetwork", net::RpcTarget::All, four);  // before its game noticed: lost on the way
+  ASSERT_TRUE(PumpUntil([&] { return copy(0)->log.size() == 2 && copy(1)->log.size() == 2; }, 5s));
+  PumpUntil([] { return false; }, 100ms);  // nothing doubled comes late
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(copy(i)->count, 7) << i;
+    EXPECT_EQ(heard(i).lines, std::vector<std::string>{}) << i;
+  }
+  EXPECT_FALSE(service(1).reconnecting());
+  EXPECT_EQ(cluster().PortOf(world(1)), worker);
+  EXPECT_EQ(service(1).localActor(), 2);
 }
 
 }  // namespace
