@@ -1,5 +1,7 @@
 // breachline-server: the room server the game connects to. docs/server.md is the operator's guide.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <set>
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
   std::string dataDir;
   cli.add_option("--data-dir", dataDir,
-                 "Folder of the server's key pair (default $XDG_DATA_HOME/breachline/server); made at the first start.");
+                 "Folder of the server's key pair and ticket key (default $XDG_DATA_HOME/breachline/server); made at the first start.");
   std::string role = "all";
   cli.add_option("--role", role,
                  "all: the lobby and its room workers in this process; lobby: only the lobby; rooms: only room workers, "
@@ -87,6 +89,15 @@ int main(int argc, char** argv) {
                  "The name or address clients reach this process's workers at; default: the lobby's, as the client knows it.");
   cli.add_option("--directory", cluster.directory,
                  "redis://HOST:PORT of the room directory that lobbies and rooms processes share; default: in this process.");
+  double heartbeat = 1, expiry = 3;
+  cli.add_option("--heartbeat", heartbeat, "Seconds between a rooms process's reports to the directory.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.05, 60.0));
+  cli.add_option("--expiry", expiry,
+                 "Seconds after which a rooms process that stopped reporting vanishes from the directory; more than "
+                 "--heartbeat.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 600.0));
   std::string metricsFile;
   cli.add_option("--metrics-file", metricsFile,
                  "A file rewritten at every status interval with the servers' figures in Prometheus' text format.");
@@ -132,6 +143,14 @@ int main(int argc, char** argv) {
               << " workers' ports.\n";
     return 2;
   }
+  if (expiry <= heartbeat) {
+    std::cerr << "--expiry (" << expiry << " s) must be longer than --heartbeat (" << heartbeat << " s).\n";
+    return 2;
+  }
+  using Ms = std::chrono::milliseconds;
+  cluster.agent.heartbeat = Ms(static_cast<int64_t>(heartbeat * 1000));
+  cluster.agent.ttl = Ms(static_cast<int64_t>(expiry * 1000));
+  cluster.agent.readEvery = std::min(Ms(500), cluster.agent.heartbeat);
   cluster.metricsFile = metricsFile;
   config.statusIntervalSeconds = statusSeconds;
   config.load.busyShare = busyAt / 100;

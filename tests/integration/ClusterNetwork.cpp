@@ -27,7 +27,7 @@ ClusterNetwork::~ClusterNetwork() {
 World& ClusterNetwork::AddClient(const std::string& nick) {
   worlds_.push_back(std::make_unique<World>(WorldOptions{.seed = worlds_.size() + 1, .name = nick}));
   World& w = *worlds_.back();
-  auto link = std::make_unique<DroppableLink>(cluster_->lobbyPort());
+  auto link = std::make_unique<DroppableLink>(net::ServerAddress{"127.0.0.1", cluster_->lobbyPort()}, TestLinkOptions());
   links_.push_back(link.get());
   auto& service = w.AddService<net::NetworkService>(w, std::move(link));
   AddCounterTemplate(w);

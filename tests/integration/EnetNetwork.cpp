@@ -77,6 +77,9 @@ void RawClient::Poll() {
 
 EnetNetwork::EnetNetwork() : server_(std::make_unique<server::RoomServer>(TestServerConfig())) {}
 
+EnetNetwork::EnetNetwork(net::ServerAddress remote, net::EnetLinkOptions link)
+    : remote_(std::move(remote)), linkOptions_(link) {}
+
 EnetNetwork::~EnetNetwork() {
   worlds_.clear();  // their goodbyes reach a server that is still there
   raws_.clear();
@@ -91,7 +94,8 @@ void EnetNetwork::StartServer(const server::RoomServerConfig& config) {
 World& EnetNetwork::AddClient(const std::string& nick) {
   worlds_.push_back(std::make_unique<World>(WorldOptions{.seed = worlds_.size() + 1, .name = nick}));
   World& w = *worlds_.back();
-  auto link = std::make_unique<DroppableLink>(server_->port());
+  auto link = std::make_unique<DroppableLink>(remote_ ? *remote_ : net::ServerAddress{"127.0.0.1", server_->port()},
+                                              linkOptions_);
   links_.push_back(link.get());
   auto& service = w.AddService<net::NetworkService>(w, std::move(link));
   AddCounterTemplate(w);
@@ -105,7 +109,7 @@ RawClient& EnetNetwork::AddRaw() {
 }
 
 void EnetNetwork::Turn() {
-  if (serverOnItsOwnThread)
+  if (serverOnItsOwnThread || !server_)
     std::this_thread::sleep_for(1ms);
   else
     server_->Poll(1ms);

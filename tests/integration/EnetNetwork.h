@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ class RawClient {
 // peer out, while the client hears what its own timeout would tell it.
 class DroppableLink : public net::Link {
  public:
-  explicit DroppableLink(uint16_t port) : link_(net::ServerAddress{"127.0.0.1", port}, TestLinkOptions()) {}
+  DroppableLink(const net::ServerAddress& server, const net::EnetLinkOptions& options) : link_(server, options) {}
 
   bool Open(std::string_view region) override {
     dropped_ = false;
@@ -110,7 +111,11 @@ class DroppableLink : public net::Link {
 
 class EnetNetwork : public TestNetwork {
  public:
-  EnetNetwork();
+  EnetNetwork();  // with a server of its own, on loopback
+  // The clients of a server elsewhere (another process, another namespace): then there is no
+  // server(), StartServer or AddRaw, and every turn only sleeps a moment where a server would
+  // have been polled.
+  EnetNetwork(net::ServerAddress remote, net::EnetLinkOptions link);
   ~EnetNetwork() override;
 
   World& AddClient(const std::string& nick) override;
@@ -140,6 +145,8 @@ class EnetNetwork : public TestNetwork {
   void Turn();
 
   std::unique_ptr<server::RoomServer> server_;
+  std::optional<net::ServerAddress> remote_;
+  net::EnetLinkOptions linkOptions_ = TestLinkOptions();
   std::vector<std::unique_ptr<World>> worlds_;
   std::vector<DroppableLink*> links_;  // owned by the worlds' services, in the same order
   std::vector<std::unique_ptr<RawClient>> raws_;

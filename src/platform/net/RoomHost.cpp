@@ -409,11 +409,7 @@ bool RoomHost::TakeGrant(Client& c, bool create, const std::string& room) {
 void RoomHost::Handle(Client& c, const RedeemTicket& m) {
   if (config_.role != RoomRole::Worker || c.room) return Refuse();
   std::string why;
-  std::optional<RoomBroker::Grant> grant = config_.broker->Redeem(m.ticket, why);
-  if (grant && (grant->lobby != c.lobby || grant->nickName != c.nickName)) {
-    grant.reset();
-    why = "The room's ticket is not valid here; go through the lobby.";
-  }
+  std::optional<RoomBroker::Grant> grant = config_.broker->Redeem(m.ticket, c.lobby, c.nickName, why);
   if (!grant) {
     ++ticketsRefused_;
     log::Info("A room ticket from {} was refused: {}", c.source, why);

@@ -45,8 +45,10 @@ class RoomBroker {
   virtual std::vector<uint8_t> Issue(const Grant& grant, const Place& place) = 0;
   virtual std::vector<uint8_t> PasswordCheck(const std::string& lobby, const std::string& room,
                                              std::string_view password) = 0;
-  // Worker: the grant of a ticket shown here, or nothing and the sentence for the player in why.
-  virtual std::optional<Grant> Redeem(std::span<const uint8_t> ticket, std::string& why) = 0;
+  // Worker: the grant of a ticket shown here by a player of that lobby and nick name, or nothing
+  // and the sentence for the player in why. A ticket shown by another player stays good.
+  virtual std::optional<Grant> Redeem(std::span<const uint8_t> ticket, const std::string& lobby,
+                                      const std::string& nickName, std::string& why) = 0;
 };
 
 // A room as the room directory tells of it: held by a worker, listed by the lobby.

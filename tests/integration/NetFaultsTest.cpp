@@ -1,0 +1,188 @@
+// The server's own binary in a network namespace of the test's own, its players in the test's
+// namespace across a veth pair, and faults on that pair that loopback cannot have. These need
+// root to make the namespace and skip without it.
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "integration/ConnectFlood.h"
+#include "integration/EnetNetwork.h"
+#include "integration/NetNamespace.h"
+#include "shared/NetBehaviour.h"
+#include "support/TempDir.h"
+
+namespace bl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int32_t kSceneView = 7;
+
+// Made before the clients and gone after them: the namespace, and the server inside it on the
+// usual ports (the namespace has no other listener): the lobby, and its two room workers on
+// the ports after it.
+struct ServerInNamespace {
+  ServerInNamespace() : ns(NetNamespace::Make(whyNot)) {
+    if (!ns) return;
+    server = ns->Start({BREACHLINE_SERVER_BINARY, "--bind", ns->insideAddress(), "--port",
+                        std::to_string(net::kDefaultPort), "--workers", "2", "--data-dir", dir.Path().string()},
+                       dir / "server.log");
+  }
+  net::ServerAddress address() const { return {ns ? ns->insideAddress() : "127.0.0.1", net::kDefaultPort}; }
+
+  TempDir dir;
+  std::string whyNot;
+  std::unique_ptr<NetNamespace> ns;
+  std::unique_ptr<ChildProcess> server;  // stops before the namespace goes
+};
+
+class NetFaults : public ::testing::Test, protected ServerInNamespace, public NetClients {
+ protected:
+  // The game's own link timeouts: what a player on a bad line has.
+  NetFaults() : NetClients(std::make_unique<EnetNetwork>(address(), net::EnetLinkOptions{})) {}
+
+  void SetUp() override {
+    if (!ns) GTEST_SKIP() << whyNot;
+    ASSERT_TRUE(server->WaitForOutput("lobby: listening on", 5s)) << server->Output();
+  }
+  void TearDown() override {
+    if (HasFailure() && server) std::cerr << "The server's log:\n" << server->Output();
+  }
+
+  EnetNetwork& enet() { return static_cast<EnetNetwork&>(network()); }  // built so just above
+  void PumpFor(std::chrono::milliseconds duration) { enet().PumpFor(duration); }
+};
+
+// Floods take seconds and need the server at full speed: not for the sanitizer pass.
+using SlowNetFaults = NetFaults;
+
+TEST_F(NetFaults, UnderTenPercentLossBothWaysEveryReliableCallArrivesOnceAndInOrder) {
+  constexpr size_t kPlayers = 4;
+  constexpr int32_t kCalls = 300;
+  constexpr int32_t kStride = 10000;  // a call's value: its sender's index times this, plus its number
+  FillRoom(kPlayers);
+  std::vector<Counter*> counters;
+  for (size_t i = 0; i < kPlayers; ++i) counters.push_back(&AddSceneCounter(world(i), kSceneView));
+
+  ns->Lose(10);
+  // 100 calls a second from each: half of what the server lets one connection send.
+  for (int32_t n = 0; n < kCalls; ++n) {
+    for (size_t i = 0; i < kPlayers; ++i) {
+      std::vector<Value> args{static_cast<int32_t>(i) * kStride + n};
+      ASSERT_TRUE(counters[i]->view().Rpc("AddNetwork", net::RpcTarget::All, args));
+    }
+    PumpFor(10ms);
+  }
+  const size_t everyCall = kPlayers * kCalls;  // its own, at once, and everybody else's
+  const bool arrived = PumpUntil(
+      [&] {
+        for (Counter* c : counters)
+          if (c->log.size() < everyCall) return false;
+        return true;
+      },
+      15s);
+  PumpFor(500ms);  // a call delivered twice would come in now
+  const uint64_t dropped = ns->Dropped();
+  RecordProperty("packetsDropped", std::to_string(dropped));
+  EXPECT_GT(dropped, 0u) << "the loss was never in effect";
+
+  for (size_t i = 0; i < kPlayers; ++i) {
+    SCOPED_TRACE("client " + std::to_string(i + 1));
+    EXPECT_TRUE(arrived) << counters[i]->log.size() << " of " << everyCall << " calls";
+    std::vector<std::vector<int32_t>> bySender(kPlayers);
+    for (int32_t v : counters[i]->log) bySender.at(static_cast<size_t>(v / kStride)).push_back(v % kStride);
+    std::vector<int32_t> sent(kCalls);
+    for (int32_t n = 0; n < kCalls; ++n) sent[static_cast<size_t>(n)] = n;
+    for (size_t s = 0; s < kPlayers; ++s) EXPECT_EQ(bySender[s], sent) << "the calls of client " << s + 1;
+    EXPECT_TRUE(service(i).InRoom());
+    EXPECT_EQ(service(i).members().size(), kPlayers);
+    for (const std::string& line : heard(i).lines)
+      EXPECT_TRUE(line.rfind("gone", 0) != 0 && line.rfind("disconnected", 0) != 0) << line;
+  }
+}
+
+TEST_F(NetFaults, CallsMadeDuringAnOutageShorterThanTheTimeoutArriveAfterItInOrder) {
+  FillRoom(2);
+  Counter& sender = AddSceneCounter(world(0), kSceneView);
+  Counter& receiver = AddSceneCounter(world(1), kSceneView);
+  auto call = [&](int32_t n) {
+    std::vector<Value> args{n};
+    ASSERT_TRUE(sender.view().Rpc("AddNetwork", net::RpcTarget::Others, args));
+  };
+  call(1);
+  ASSERT_TRUE(PumpUntil([&] { return receiver.log.size() == 1; }));
+
+  ns->Partition();
+  const uint64_t droppedBefore = ns->Dropped();
+  for (int32_t n = 2; n <= 20; ++n) {
+    call(n);
+    PumpFor(50ms);
+  }
+  // Well inside the game's 5 s timeout: nothing got through, and nobody gave up on anybody.
+  EXPECT_EQ(receiver.log.size(), 1u);
+  EXPECT_GT(ns->Dropped(), droppedBefore);
+  ns->Heal();
+  ASSERT_TRUE(PumpUntil([&] { return receiver.log.size() == 20; }, 5s)) << receiver.log.size() << " of 20 calls";
+  for (size_t i = 0; i < receiver.log.size(); ++i) EXPECT_EQ(receiver.log[i], static_cast<int32_t>(i + 1));
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(service(i).InRoom());
+    EXPECT_FALSE(heard(i).Saw("gone 1") || heard(i).Saw("gone 2"));
+  }
+}
+
+// Unlike over loopback, the flood and the players come from different addresses, and the
+// server is the binary with the settings an operator starts it with.
+TEST_F(SlowNetFaults, AFloodFromInsideTheServersNamespaceLeavesItsPlayersPlayingAndLetsANewcomerIn) {
+  FillRoom(2);
+  Counter& sender = AddSceneCounter(world(0), kSceneView);
+  Counter& receiver = AddSceneCounter(world(1), kSceneView);
+  int32_t calls = 0;
+  auto nextCall = std::chrono::steady_clock::now();
+  enet().everyTurn = [&] {
+    if (std::chrono::steady_clock::now() < nextCall) return;
+    nextCall += 20ms;
+    std::vector<Value> args{++calls};
+    sender.view().Rpc("AddNetwork", net::RpcTarget::Others, args);
+  };
+
+  // Half-open connection requests from 600 sockets, and garbage beside them: 3.5 s at most.
+  std::atomic<bool> flooded{false};
+  std::jthread flood([&] {
+    ns->EnterOnThisThread();
+    const sockaddr_in to = ns->Inside(net::kDefaultPort);
+    ConnectFlood halfOpen(to, 600, 1000, 3500ms);
+    std::mt19937 random(12);
+    for (int batch = 0; batch < 35; ++batch) {
+      std::vector<std::vector<uint8_t>> garbage(200);
+      for (auto& d : garbage) {
+        d.resize(1 + random() % 64);
+        for (uint8_t& b : d) b = static_cast<uint8_t>(random());
+      }
+      SendDatagrams(to, garbage);
+      std::this_thread::sleep_for(100ms);
+    }
+    halfOpen.Join();
+    flooded = true;
+  });
+  PumpFor(1000ms);  // the flood is in full swing
+  World& late = Add("Late");
+  EXPECT_TRUE(PumpUntil([&] { return Service(late).state() == net::ClientState::ConnectedToMaster; }, 2500ms));
+  ASSERT_TRUE(PumpUntil([&] { return flooded.load(); }, 5s));
+  enet().everyTurn = nullptr;
+
+  ASSERT_TRUE(PumpUntil([&] { return receiver.log.size() == static_cast<size_t>(calls); }));
+  for (size_t i = 0; i < receiver.log.size(); ++i) ASSERT_EQ(receiver.log[i], static_cast<int32_t>(i + 1));
+  EXPECT_TRUE(service(0).InRoom() && service(1).InRoom());
+  EXPECT_TRUE(server->Running());
+  // The server saw the flood for what it was, and where it came from.
+  EXPECT_TRUE(server->WaitForOutput("The last dropped datagram came from " + ns->insideAddress() + ":", 2s))
+      << server->Output();
+}
+
+}  // namespace
+}  // namespace bl::test
