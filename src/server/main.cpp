@@ -59,6 +59,15 @@ int main(int argc, char** argv) {
                  "Percent of the server thread's time at work from which new connections and rooms are refused.")
       ->capture_default_str()
       ->check(CLI::Range(1.0, 100.0));
+  cli.add_option("--grace", config.rooms.graceSeconds,
+                 "Seconds a member whose link drops keeps its place in its room; 0: it leaves at once.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 600.0));
+  size_t replayKib = config.rooms.replayBytes / 1024;
+  cli.add_option("--replay-buffer", replayKib,
+                 "KiB of recent messages kept per member for its resume; one that misses more while away leaves.")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{16}, size_t{16384}));
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
   std::string dataDir;
   cli.add_option("--data-dir", dataDir,
@@ -121,6 +130,7 @@ int main(int argc, char** argv) {
     }
   }
   config.rooms.regions = regions;
+  config.rooms.replayBytes = replayKib * 1024;
   cluster.role = role == "lobby" ? bl::server::ClusterRole::Lobby
                : role == "rooms" ? bl::server::ClusterRole::Rooms
                                  : bl::server::ClusterRole::All;

@@ -17,6 +17,7 @@ server::RoomServerConfig TestServerConfig() {
   c.peerTimeoutMaximumMs = 1500;
   c.floodCutoffSeconds = 1;
   c.statusIntervalSeconds = 0;
+  c.rooms.graceSeconds = 0;  // a dropped member leaves at once unless a test asks for resuming
   return c;
 }
 
@@ -134,6 +135,11 @@ void EnetNetwork::PumpFor(std::chrono::milliseconds duration) {
 void EnetNetwork::Drop(World& client) {
   for (size_t i = 0; i < worlds_.size(); ++i)
     if (worlds_[i].get() == &client) links_[i]->Drop();
+}
+
+void EnetNetwork::Cut(World& client, std::chrono::milliseconds downFor) {
+  for (size_t i = 0; i < worlds_.size(); ++i)
+    if (worlds_[i].get() == &client) links_[i]->Cut(downFor);
 }
 
 }  // namespace bl::test
