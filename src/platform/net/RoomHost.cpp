@@ -102,7 +102,9 @@ void RoomHost::Handle(Client& c, const Hello& m) {
     SendTo(c.id, Refused{fmt::format("This server does not serve the region \"{}\".", m.region)});
     return;
   }
-  if (busy_) {
+  // A worker is not where newcomers are held back: the lobby places no new rooms on a busy one,
+  // and the players it does get come to join a room that exists or to resume their place.
+  if (busy_ && config_.role != RoomRole::Worker) {
     ++refusedBusy_;
     SendTo(c.id, Refused{std::string(kServerBusy)});
     return;
