@@ -22,9 +22,12 @@ Tally& AddTally(bl::World& world) {
 }
 
 // Per delivered call: the sender's local run plus encode, relay, decode and dispatch on the
-// three others, counted as four deliveries.
+// three others, counted as four deliveries. Arg 1: with a grace period, so every call is also
+// numbered and kept for a resume on both sides.
 void BM_HubCallToAllInRoomOfFour(benchmark::State& state) {
-  bl::net::Hub hub;
+  bl::net::RoomHostConfig config;
+  config.graceSeconds = state.range(0) ? 10 : 0;
+  bl::net::Hub hub(config);
   std::vector<Tally*> tallies;
   for (int i = 0; i < 4; ++i) {
     bl::World& w = hub.AddClient();
@@ -48,7 +51,7 @@ void BM_HubCallToAllInRoomOfFour(benchmark::State& state) {
   state.counters["ns_per_delivered_call"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kCallsPerFrame * 4, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HubCallToAllInRoomOfFour);
+BENCHMARK(BM_HubCallToAllInRoomOfFour)->Arg(0)->Arg(1);
 
 void BM_OfflineCallToAll(benchmark::State& state) {
   bl::World world;

@@ -123,10 +123,11 @@ size_t TicketBook::NonceHash::operator()(const std::array<uint8_t, 16>& n) const
 TicketBook::TicketBook(TicketKey key, uint16_t port, size_t maxRemembered)
     : key_(std::move(key)), port_(port), maxRemembered_(maxRemembered) {}
 
-std::optional<TicketGrant> TicketBook::Redeem(std::span<const uint8_t> ticket,
-                                              std::chrono::system_clock::time_point now, std::string& why) {
+std::optional<TicketGrant> TicketBook::Redeem(std::span<const uint8_t> ticket, const std::string& lobby,
+                                              const std::string& nickName, std::chrono::system_clock::time_point now,
+                                              std::string& why) {
   std::optional<TicketKey::Opened> o = key_.Open(ticket);
-  if (!o || o->grant.port != port_) {
+  if (!o || o->grant.port != port_ || o->grant.lobby != lobby || o->grant.nickName != nickName) {
     why = "The room's ticket is not valid here; go through the lobby.";
     return std::nullopt;
   }

@@ -57,8 +57,10 @@ class TicketBook {
  public:
   TicketBook(TicketKey key, uint16_t port, size_t maxRemembered = 1 << 18);
 
-  // The grant, or nothing and the sentence for the player in why.
-  std::optional<TicketGrant> Redeem(std::span<const uint8_t> ticket, std::chrono::system_clock::time_point now,
+  // The grant, or nothing and the sentence for the player in why. Only a ticket shown by its
+  // own player (lobby and nick name) is used up.
+  std::optional<TicketGrant> Redeem(std::span<const uint8_t> ticket, const std::string& lobby,
+                                    const std::string& nickName, std::chrono::system_clock::time_point now,
                                     std::string& why);
   void SetPort(uint16_t port) { port_ = port; }
 

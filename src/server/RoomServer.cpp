@@ -96,6 +96,8 @@ RoomServer::RoomServer(RoomServerConfig config)
   host_ = std::make_unique<net::RoomHost>(
       config_.rooms, [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m) { Broadcast(ids, m); },
       [this] { return Now(); });
+  host_->SetResumeHooks([this](net::ConnectionId id, std::span<const uint8_t> bytes) { SendRaw(id, bytes); },
+                        [this](net::ConnectionId id) { takenOver_.push_back(id); });
   nextStatus_ = config_.statusIntervalSeconds;
   log::Info("{}: listening on {}:{} for up to {} clients; regions: {}.", config_.name, config_.bindAddress, port_,
             config_.maxClients, Join(config_.rooms.regions));
@@ -268,8 +270,9 @@ void RoomServer::OnGone(ENetPeer* peer, uint32_t data) {
       ++stats_.timedOut;
       log::Info("Connection {} ({}) was lost.", c->id, c->address);
     }
-    // Its member leaves its room, as if it had said so.
-    if (c->inRoomHost) host_->OnDisconnect(c->id);
+    // Its member leaves its room, as if it had said so; one that was lost may come back.
+    if (c->inRoomHost && data == static_cast<uint32_t>(DisconnectCode::Goodbye)) host_->OnDisconnect(c->id);
+    else if (c->inRoomHost) host_->OnLost(c->id);
   }
   connections_.erase(c->id);
 }
@@ -321,6 +324,7 @@ void RoomServer::OnReceive(Connection& c, uint8_t channel, std::span<const uint8
   ++stats_.messagesIn;
   host_->OnMessage(c.id, decoded_);
   CloseDeferred();
+  CloseTakenOver();
 }
 
 void RoomServer::Broadcast(std::span<const net::ConnectionId> ids, const net::ServerMessage& message) {
@@ -388,6 +392,29 @@ void RoomServer::CloseDeferred() {
   toClose_.clear();
 }
 
+void RoomServer::SendRaw(net::ConnectionId id, std::span<const uint8_t> bytes) {
+  Connection* c = Find(id);
+  if (!c || c->closing) return;
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (!packet) return;
+  if (enet_peer_send(c->peer, net::kReliableChannel, packet) != 0) {
+    enet_packet_destroy(packet);
+    return;
+  }
+  ++stats_.messagesOut;
+  c->sentSinceCheck = true;
+}
+
+void RoomServer::CloseTakenOver() {
+  for (net::ConnectionId id : takenOver_)
+    if (Connection* c = Find(id)) {
+      log::Info("Connection {} ({}) was taken over by the resume of its member.", c->id, c->address);
+      c->inRoomHost = false;  // the member lives on in the new connection
+      Close(*c, DisconnectCode::Goodbye, Farewell::DropQueued);
+    }
+  takenOver_.clear();
+}
+
 size_t RoomServer::QueuedBytes(const Connection& c) const {
   size_t total = 0;
   for (ENetList* list : {&c.peer->outgoingCommands, &c.peer->sentReliableCommands})
@@ -431,6 +458,7 @@ void RoomServer::Housekeeping(double now) {
   filter_->SetWithoutHello(withoutHello);
   stats_.datagrams = filter_->counts();
   ReportDrops(now);
+  host_->ExpireAway();
   if (config_.housekeeping) config_.housekeeping();
 }
 
@@ -487,6 +515,8 @@ void RoomServer::Publish() {
   stats_.refused = h.refused;
   stats_.refusedBusy = h.refusedBusy;
   stats_.ticketsRefused = h.ticketsRefused;
+  stats_.away = h.away;
+  stats_.resumed = h.resumed;
   stats_.load = load_.share();
   stats_.busy = load_.busy();
   std::lock_guard lock(publishedMutex_);

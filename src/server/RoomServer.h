@@ -29,7 +29,7 @@ struct RoomServerConfig {
   std::string bindAddress = "0.0.0.0";
   uint16_t port = net::kDefaultPort;  // 0: any free port; port() tells which
   size_t maxClients = 512;
-  net::RoomHostConfig rooms{};
+  net::RoomHostConfig rooms{.graceSeconds = 10};
   // Holds the key pair that passwords are sealed to (kKeyFile), made at the first start. Empty:
   // a new pair in memory for each run (tests).
   std::filesystem::path dataDir;
@@ -79,6 +79,8 @@ struct RoomServerStats {
   bool busy = false;         // refusing hellos and new rooms
   uint64_t refusedBusy = 0;  // hellos and new rooms refused while busy
   uint64_t ticketsRefused = 0;  // forged, expired or replayed room tickets
+  size_t away = 0;              // members whose link dropped, in their grace period
+  uint64_t resumed = 0;         // members back in their room on a new link
   uint64_t turns = 0;
   double workSeconds = 0;    // of all turns together
   DatagramCounts datagrams;  // dropped before ENet saw them
@@ -155,6 +157,9 @@ class RoomServer {
   };
   void Close(Connection& c, net::DisconnectCode code, Farewell farewell = Farewell::Tell);
   void CloseDeferred();
+  // Resuming members: the replay of what a lost link dropped, and the old link a resume replaced.
+  void SendRaw(net::ConnectionId id, std::span<const uint8_t> bytes);
+  void CloseTakenOver();
   void Housekeeping(double now);
   size_t QueuedBytes(const Connection& c) const;
   void Status(double now);
@@ -181,6 +186,7 @@ class RoomServer {
   net::ConnectionId nextId_ = 1;
   size_t open_ = 0;                         // connections not being closed
   std::vector<net::ConnectionId> toClose_;  // refused by the room logic, closed after its call
+  std::vector<net::ConnectionId> takenOver_;  // replaced by a resume, closed after the room logic's call
   std::vector<uint8_t> buffer_;
   net::ClientMessage decoded_;
   std::string decodeError_;

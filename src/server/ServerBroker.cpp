@@ -22,8 +22,9 @@ std::vector<uint8_t> ServerBroker::PasswordCheck(const std::string& lobby, const
   return key_.PasswordCheck(lobby, room, password);
 }
 
-std::optional<net::RoomBroker::Grant> ServerBroker::Redeem(std::span<const uint8_t> ticket, std::string& why) {
-  std::optional<TicketGrant> grant = book_.Redeem(ticket, std::chrono::system_clock::now(), why);
+std::optional<net::RoomBroker::Grant> ServerBroker::Redeem(std::span<const uint8_t> ticket, const std::string& lobby,
+                                                           const std::string& nickName, std::string& why) {
+  std::optional<TicketGrant> grant = book_.Redeem(ticket, lobby, nickName, std::chrono::system_clock::now(), why);
   if (!grant) return std::nullopt;
   return Grant{grant->create, std::move(grant->lobby), std::move(grant->room), std::move(grant->nickName)};
 }

@@ -24,7 +24,8 @@ class ServerBroker final : public net::RoomBroker {
   std::vector<uint8_t> Issue(const Grant& grant, const Place& place) override;
   std::vector<uint8_t> PasswordCheck(const std::string& lobby, const std::string& room,
                                      std::string_view password) override;
-  std::optional<Grant> Redeem(std::span<const uint8_t> ticket, std::string& why) override;
+  std::optional<Grant> Redeem(std::span<const uint8_t> ticket, const std::string& lobby,
+                              const std::string& nickName, std::string& why) override;
 
  private:
   TicketKey key_;

@@ -1,5 +1,7 @@
 // breachline-server: the room server the game connects to. docs/server.md is the operator's guide.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <set>
@@ -57,10 +59,19 @@ int main(int argc, char** argv) {
                  "Percent of the server thread's time at work from which new connections and rooms are refused.")
       ->capture_default_str()
       ->check(CLI::Range(1.0, 100.0));
+  cli.add_option("--grace", config.rooms.graceSeconds,
+                 "Seconds a member whose link drops keeps its place in its room; 0: it leaves at once.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 600.0));
+  size_t replayKib = config.rooms.replayBytes / 1024;
+  cli.add_option("--replay-buffer", replayKib,
+                 "KiB of recent messages kept per member for its resume; one that misses more while away leaves.")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{16}, size_t{16384}));
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
   std::string dataDir;
   cli.add_option("--data-dir", dataDir,
-                 "Folder of the server's key pair (default $XDG_DATA_HOME/breachline/server); made at the first start.");
+                 "Folder of the server's key pair and ticket key (default $XDG_DATA_HOME/breachline/server); made at the first start.");
   std::string role = "all";
   cli.add_option("--role", role,
                  "all: the lobby and its room workers in this process; lobby: only the lobby; rooms: only room workers, "
@@ -78,6 +89,15 @@ int main(int argc, char** argv) {
                  "The name or address clients reach this process's workers at; default: the lobby's, as the client knows it.");
   cli.add_option("--directory", cluster.directory,
                  "redis://HOST:PORT of the room directory that lobbies and rooms processes share; default: in this process.");
+  double heartbeat = 1, expiry = 3;
+  cli.add_option("--heartbeat", heartbeat, "Seconds between a rooms process's reports to the directory.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.05, 60.0));
+  cli.add_option("--expiry", expiry,
+                 "Seconds after which a rooms process that stopped reporting vanishes from the directory; more than "
+                 "--heartbeat.")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 600.0));
   std::string metricsFile;
   cli.add_option("--metrics-file", metricsFile,
                  "A file rewritten at every status interval with the servers' figures in Prometheus' text format.");
@@ -110,6 +130,7 @@ int main(int argc, char** argv) {
     }
   }
   config.rooms.regions = regions;
+  config.rooms.replayBytes = replayKib * 1024;
   cluster.role = role == "lobby" ? bl::server::ClusterRole::Lobby
                : role == "rooms" ? bl::server::ClusterRole::Rooms
                                  : bl::server::ClusterRole::All;
@@ -122,6 +143,14 @@ int main(int argc, char** argv) {
               << " workers' ports.\n";
     return 2;
   }
+  if (expiry <= heartbeat) {
+    std::cerr << "--expiry (" << expiry << " s) must be longer than --heartbeat (" << heartbeat << " s).\n";
+    return 2;
+  }
+  using Ms = std::chrono::milliseconds;
+  cluster.agent.heartbeat = Ms(static_cast<int64_t>(heartbeat * 1000));
+  cluster.agent.ttl = Ms(static_cast<int64_t>(expiry * 1000));
+  cluster.agent.readEvery = std::min(Ms(500), cluster.agent.heartbeat);
   cluster.metricsFile = metricsFile;
   config.statusIntervalSeconds = statusSeconds;
   config.load.busyShare = busyAt / 100;

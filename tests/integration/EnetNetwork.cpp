@@ -17,6 +17,7 @@ server::RoomServerConfig TestServerConfig() {
   c.peerTimeoutMaximumMs = 1500;
   c.floodCutoffSeconds = 1;
   c.statusIntervalSeconds = 0;
+  c.rooms.graceSeconds = 0;  // a dropped member leaves at once unless a test asks for resuming
   return c;
 }
 
@@ -140,6 +141,11 @@ uint16_t EnetNetwork::PortOf(const World& client) const {
   for (size_t i = 0; i < worlds_.size(); ++i)
     if (worlds_[i].get() == &client) return links_[i]->port();
   return 0;
+}
+
+void EnetNetwork::Cut(World& client, std::chrono::milliseconds downFor) {
+  for (size_t i = 0; i < worlds_.size(); ++i)
+    if (worlds_[i].get() == &client) links_[i]->Cut(downFor);
 }
 
 }  // namespace bl::test

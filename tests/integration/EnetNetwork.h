@@ -73,6 +73,15 @@ class DroppableLink : public net::Link {
     dropped_ = false;
     return link_.Follow(host, port);
   }
+  // While cut, every attempt to connect again fails, as with no network at all.
+  bool Reopen() override {
+    dropped_ = false;
+    if (std::chrono::steady_clock::now() < cutUntil_) {
+      dropped_ = true;
+      return true;
+    }
+    return link_.Reopen();
+  }
   void Close() override { link_.Close(); }
   void Send(std::span<const uint8_t> bytes, bool reliable) override { link_.Send(bytes, reliable); }
   void Poll(std::vector<Event>& out) override {
@@ -87,12 +96,17 @@ class DroppableLink : public net::Link {
     link_.Abandon();
     dropped_ = true;
   }
+  void Cut(std::chrono::milliseconds downFor) {
+    cutUntil_ = std::chrono::steady_clock::now() + downFor;
+    Drop();
+  }
   // The server this link is connected to: the lobby, or a room's worker.
   uint16_t port() const { return link_.server().port; }
 
  private:
   net::EnetLink link_;
   bool dropped_ = false;
+  std::chrono::steady_clock::time_point cutUntil_{};
 };
 
 class EnetNetwork : public TestNetwork {
@@ -107,6 +121,8 @@ class EnetNetwork : public TestNetwork {
   World& AddClient(const std::string& nick) override;
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) override;
   void Drop(World& client) override;
+  // As Drop, and connecting again fails for that long.
+  void Cut(World& client, std::chrono::milliseconds downFor);
 
   // Turns of everything for this long, whatever happens.
   void PumpFor(std::chrono::milliseconds duration);

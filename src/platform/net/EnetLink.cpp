@@ -156,6 +156,8 @@ bool EnetLink::Follow(std::string_view host, uint16_t port) {
   return Connect(next);
 }
 
+bool EnetLink::Reopen() { return !host_ && !server_.host.empty() && Connect(server_); }
+
 bool EnetLink::Connect(const ServerAddress& server) {
   if (!EnsureEnet()) {
     log::Error("ENet could not be initialised; no online play.");

@@ -83,6 +83,8 @@ class EnetLink : public Link {
 
   bool Open(std::string_view region) override;
   bool Follow(std::string_view host, uint16_t port) override;
+  // To the server it last connected to.
+  bool Reopen() override;
   void Close() override;
   void Send(std::span<const uint8_t> bytes, bool reliable) override;
   void Poll(std::vector<Event>& out) override;

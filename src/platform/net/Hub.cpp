@@ -19,10 +19,15 @@ class HubLink : public Link {
 
   bool Open(std::string_view) override {
     if (connection_) return false;
+    if (cut_) {
+      Push({Event::Kind::Lost, {}, "The server could not be reached."});
+      return true;
+    }
     connection_ = hub_.Connect(*this);
     Push({Event::Kind::Connected, {}, {}});
     return true;
   }
+  bool Reopen() override { return Open({}); }
   void Close() override {
     if (!connection_) return;
     hub_.Disconnect(connection_);
@@ -41,17 +46,23 @@ class HubLink : public Link {
   }
 
   void Push(Event event) { inbox_.push_back({frame_ + 1 + delay_, std::move(event)}); }
-  void Lose() {
+  void Lose(bool serverNotices = true) {
     if (!connection_) return;
-    hub_.Disconnect(connection_);
+    if (serverNotices) hub_.Lost(connection_);
     connection_ = 0;
     inbox_.clear();
     Push({Event::Kind::Lost, {}, "The connection to the server was lost."});
+  }
+  // The server let go of this connection; nothing more arrives on it.
+  void Forget() {
+    connection_ = 0;
+    inbox_.clear();
   }
 
   ConnectionId connection() const { return connection_; }
   World* world = nullptr;  // the client it serves, for SetDelay and Drop
   int delay_ = 0;
+  bool cut_ = false;
 
  private:
   struct Pending {
@@ -67,7 +78,10 @@ class HubLink : public Link {
 Hub::Hub(RoomHostConfig config)
     : host_(std::make_unique<RoomHost>(
           std::move(config), [this](std::span<const ConnectionId> ids, const ServerMessage& m) { ToClients(ids, m); },
-          [this] { return time_; })) {}
+          [this] { return time_; })) {
+  host_->SetResumeHooks([this](ConnectionId id, std::span<const uint8_t> bytes) { ToClient(id, bytes); },
+                        [this](ConnectionId id) { CloseQuietly(id); });
+}
 
 Hub::~Hub() {
   worlds_.clear();  // their services close their links
@@ -97,6 +111,7 @@ void Hub::Step(int frames) {
   for (int f = 0; f < frames; ++f) {
     for (const auto& world : worlds_) world->Step();
     time_ += worlds_.empty() ? 1.0 / 60.0 : worlds_.front()->time().fixedDeltaTime;
+    host_->ExpireAway();
   }
 }
 
@@ -114,6 +129,27 @@ void Hub::Drop(World& client) {
   if (HubLink* link = LinkOf(client)) link->Lose();
 }
 
+void Hub::Cut(World& client, bool serverNotices) {
+  HubLink* link = LinkOf(client);
+  if (!link) return;
+  link->cut_ = true;
+  link->Lose(serverNotices);
+}
+
+void Hub::Restore(World& client) {
+  if (HubLink* link = LinkOf(client)) link->cut_ = false;
+}
+
+void Hub::ToClient(ConnectionId id, std::span<const uint8_t> bytes) {
+  for (HubLink* link : links_)
+    if (link->connection() == id) link->Push({Link::Event::Kind::Message, {bytes.begin(), bytes.end()}, {}});
+}
+
+void Hub::CloseQuietly(ConnectionId id) {
+  for (HubLink* link : links_)
+    if (link->connection() == id) link->Forget();
+}
+
 ConnectionId Hub::Connect(HubLink&) {
   ConnectionId id = nextConnection_++;
   host_->OnConnect(id);
@@ -121,6 +157,8 @@ ConnectionId Hub::Connect(HubLink&) {
 }
 
 void Hub::Disconnect(ConnectionId id) { host_->OnDisconnect(id); }
+
+void Hub::Lost(ConnectionId id) { host_->OnLost(id); }
 
 void Hub::FromClient(ConnectionId id, std::span<const uint8_t> bytes) {
   if (!DecodeInto(bytes, decoded_, decodeError_)) {

@@ -38,6 +38,12 @@ class Hub {
   void SetDelay(World& client, int frames);
   // The client's connection dies without a goodbye.
   void Drop(World& client);
+  // The client's link goes dead as a Wi-Fi hiccup would: what is in flight either way is
+  // lost, the client hears that its connection dropped, and connecting again fails until
+  // Restore. The server notices at once, or (serverNotices false) never: its side of the
+  // old link stays open until a resume takes it over.
+  void Cut(World& client, bool serverNotices = true);
+  void Restore(World& client);
 
   RoomHost& host() { return *host_; }
   uint64_t malformedAtHost() const { return malformed_; }
@@ -46,8 +52,11 @@ class Hub {
   friend class HubLink;
   ConnectionId Connect(HubLink& link);
   void Disconnect(ConnectionId id);
+  void Lost(ConnectionId id);
   void FromClient(ConnectionId id, std::span<const uint8_t> bytes);
   void ToClients(std::span<const ConnectionId> ids, const ServerMessage& message);
+  void ToClient(ConnectionId id, std::span<const uint8_t> bytes);
+  void CloseQuietly(ConnectionId id);
   HubLink* LinkOf(World& world);
 
   std::unique_ptr<RoomHost> host_;

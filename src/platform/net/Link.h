@@ -29,6 +29,9 @@ class Link {
   virtual void Send(std::span<const uint8_t> bytes, bool reliable) = 0;
   // Appends what arrived since the last poll, in order.
   virtual void Poll(std::vector<Event>& out) = 0;
+  // After a Lost event: starts connecting again to the server it last reached, for a member to
+  // resume its place. Connected or Lost follows. False when this link cannot do that.
+  virtual bool Reopen() { return false; }
 };
 
 }  // namespace bl::net

@@ -1,6 +1,7 @@
 #include "platform/net/NetworkService.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/TemplateLibrary.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::string_view kPasswordKey = "password";
 constexpr std::string_view kOfflineRoomAnswer = "Offline mode has one room; leave it first.";
 constexpr std::string_view kNoOfflineRooms = "There are no rooms to join in offline mode.";
+constexpr size_t kReplayBytes = 256 * 1024;  // what the game may send while its link is down
 
 void Merge(Properties& into, const Properties& changed) {
   for (const auto& [key, value] : changed) into[key] = value;
@@ -37,7 +39,8 @@ void Subscription::Reset() {
   service_ = nullptr;
 }
 
-NetworkService::NetworkService(World& world, std::unique_ptr<Link> link) : world_(world), link_(std::move(link)) {
+NetworkService::NetworkService(World& world, std::unique_ptr<Link> link)
+    : world_(world), link_(std::move(link)), sentInSession_(kReplayBytes) {
   hook_ = world_.AddFrameHook(FramePhase::Network, [this] { Poll(); });
 }
 
@@ -441,9 +444,17 @@ void NetworkService::Send(const ClientMessage& message) {
     log::Warn("A {} message could not be sent: {}", MessageName(message), why);
     return;
   }
-  link_->Send(sendBuffer_, !IsUnreliable(message));
+  const bool reliable = !IsUnreliable(message);
+  const bool joins = std::holds_alternative<net::CreateRoom>(message) || std::holds_alternative<net::JoinRoom>(message);
+  if (recording_ && reliable && !joins) sentInSession_.Push(sendBuffer_);
+  if (reconnecting_) return;  // reliable ones go after the resume; state updates are stale by then
+  link_->Send(sendBuffer_, reliable);
   ++stats_.messagesSent;
   if (std::holds_alternative<RemoteCall>(message)) ++stats_.callsSent;
+  if (joins) {
+    sentInSession_.Clear();
+    recording_ = true;
+  }
 }
 
 void NetworkService::Poll() {
@@ -452,6 +463,8 @@ void NetworkService::Poll() {
   events_.clear();
   std::swap(events_, held_);
   holdRest_ = false;
+  if (reconnecting_) Reconnect();
+  if (state_ == ClientState::Disconnected) return;
   link_->Poll(events_);
   for (size_t i = 0; i < events_.size(); ++i) {
     Link::Event& e = events_[i];
@@ -459,13 +472,17 @@ void NetworkService::Poll() {
       case Link::Event::Kind::Connected:
         if (state_ == ClientState::Connecting || leg_ == Leg::ToWorker || leg_ == Leg::ToLobby)
           Send(Hello{kProtocolVersion, gameVersion_, region_, nickName_});
+        if (reconnecting_) {
+          SendNow(Hello{kProtocolVersion, gameVersion_, region_, nickName_});
+          SendNow(Resume{resumeToken_, receivedInSession_});
+        }
         break;
       case Link::Event::Kind::Lost:
         if (leg_ == Leg::ToWorker) {
           TripFailed("The room's server could not be reached; try again.");
           break;
         }
-        HandleLost(e.reason);
+        if (!StartReconnect(e.reason)) HandleLost(e.reason);
         break;
       case Link::Event::Kind::Message: {
         if (!DecodeInto(e.bytes, received_, decodeError_)) {
@@ -473,6 +490,7 @@ void NetworkService::Poll() {
           log::Debug("A message from the server was dropped: {}", decodeError_);
           break;
         }
+        if (counting_ && !IsUnreliable(received_) && !std::holds_alternative<Resumed>(received_)) ++receivedInSession_;
         Handle(received_);
         break;
       }
@@ -559,6 +577,7 @@ void NetworkService::ForgetRoom() {
   members_.clear();
   localActor_ = 0;
   masterActor_ = 0;
+  EndSession();
 }
 
 namespace {
@@ -575,6 +594,11 @@ void NetworkService::Handle(const ServerMessage& message) {
   std::visit(
       Overloaded{
           [&](const Welcome& m) {
+            if (reconnecting_) {
+              serverKey_ = m.publicKey;
+              challenge_ = m.challenge;
+              return;
+            }
             if (state_ != ClientState::Connecting && leg_ != Leg::ToWorker && leg_ != Leg::ToLobby)
               return unexpected();
             serverKey_ = m.publicKey;
@@ -691,6 +715,7 @@ void NetworkService::Handle(const ServerMessage& message) {
             MemberInfo gone = *it;
             members_.erase(it);
             DestroyObjectsOf(gone.actor);
+            std::erase(away_, gone.actor);
             Notify([&](NetworkCallbacks& c) { c.OnPlayerLeftRoom(gone); });
           },
           [&](const MasterSwitched& m) {
@@ -743,11 +768,88 @@ void NetworkService::Handle(const ServerMessage& message) {
             if (state_ != ClientState::Joining || leg_ != Leg::Lobby || trip_.room.empty()) return unexpected();
             FollowTicket(m);
           },
-          [&](const ResumeToken&) { unexpected(); },
-          [&](const Resumed&) { unexpected(); },
-          [&](const MemberAway&) { unexpected(); },
+          [&](const ResumeToken& m) {
+            if (!InRoom() || m.token.empty()) return unexpected();
+            resumeToken_ = m.token;
+            graceSeconds_ = m.graceMs / 1000.0;
+            counting_ = true;
+            receivedInSession_ = 0;
+          },
+          [&](const Resumed& m) {
+            if (!reconnecting_) return unexpected();
+            FinishReconnect(m.received);
+          },
+          [&](const MemberAway& m) {
+            if (!InRoom() || !FindMember(m.actor) || m.actor == localActor_) return unexpected();
+            std::erase(away_, m.actor);
+            if (m.away) away_.push_back(m.actor);
+          },
       },
       message);
+}
+
+// ---- resuming a dropped link ---------------------------------------------------------------
+
+namespace {
+double Seconds() {
+  // Real time, not the world's: the room's grace period runs on the server's clock.
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+bool NetworkService::IsAway(int32_t actor) const { return std::find(away_.begin(), away_.end(), actor) != away_.end(); }
+
+void NetworkService::EndSession() {
+  recording_ = counting_ = reconnecting_ = reopening_ = false;
+  sentInSession_.Clear();
+  receivedInSession_ = 0;
+  resumeToken_.clear();
+  away_.clear();
+}
+
+// Past the ring and the hold of a level load: the resume handshake goes out at once.
+void NetworkService::SendNow(const ClientMessage& message) {
+  if (!EncodeInto(message, sendBuffer_)) return;
+  link_->Send(sendBuffer_, true);
+  ++stats_.messagesSent;
+}
+
+bool NetworkService::StartReconnect(const std::string& reason) {
+  if (reconnecting_) {  // this attempt failed; the next poll tries again
+    reopening_ = false;
+    return true;
+  }
+  if (state_ != ClientState::InRoom || resumeToken_.empty() || graceSeconds_ <= 0 || !link_->Reopen()) return false;
+  log::Info("The connection to the server dropped ({}); taking the place in the room \"{}\" back.", reason,
+            room_.name);
+  reconnecting_ = reopening_ = true;
+  reconnectUntil_ = Seconds() + graceSeconds_;
+  sentBeforeLoss_ = sentInSession_.next();
+  lostReason_ = reason;
+  return true;
+}
+
+void NetworkService::Reconnect() {
+  if (sentInSession_.oldest() > sentBeforeLoss_)
+    return GiveUpReconnect("The game sent more while its connection was down than it can keep.");
+  if (Seconds() >= reconnectUntil_) return GiveUpReconnect(lostReason_);
+  if (!reopening_) reopening_ = link_->Reopen();
+}
+
+void NetworkService::FinishReconnect(uint32_t received) {
+  if (received > sentInSession_.next() || !sentInSession_.Holds(received))
+    return GiveUpReconnect("The connection to the server dropped and what it lost could not be sent again.");
+  reconnecting_ = reopening_ = false;
+  log::Info("Back in the room \"{}\"; {} messages sent again.", room_.name, sentInSession_.next() - received);
+  sentInSession_.ReplayFrom(received, [this](std::span<const uint8_t> bytes) {
+    link_->Send(bytes, true);
+    ++stats_.messagesSent;
+  });
+}
+
+void NetworkService::GiveUpReconnect(std::string_view reason) {
+  link_->Close();
+  HandleLost(std::string(reason));
 }
 
 }  // namespace bl::net

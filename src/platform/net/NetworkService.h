@@ -19,6 +19,7 @@
 #include "platform/net/Link.h"
 #include "platform/net/Messages.h"
 #include "platform/net/NetTypes.h"
+#include "platform/net/ReplayRing.h"
 
 namespace bl::net {
 
@@ -118,6 +119,9 @@ class NetworkService : public WorldService {
   bool InLobby() const { return state_ == ClientState::InLobby; }
   bool InRoom() const { return state_ == ClientState::InRoom; }
   const Room* currentRoom() const { return InRoom() ? &room_ : nullptr; }
+  // The link dropped and the service is taking its place in the room back; the game carries
+  // on meanwhile, and what it sends goes out once the room has it again.
+  bool reconnecting() const { return reconnecting_; }
   const std::string& gameVersion() const { return gameVersion_; }
   // The sentence of the last request the service or the server refused, or of the last
   // connection lost against this client's will; empty before any. failures() counts them, so
@@ -137,6 +141,8 @@ class NetworkService : public WorldService {
   const MemberInfo* FindMember(int32_t actor) const;
   const MemberInfo* localMember() const { return FindMember(localActor_); }
   const MemberInfo* masterMember() const { return FindMember(masterActor_); }
+  // A member whose link dropped: still in the room, and back unless its grace period ends.
+  bool IsAway(int32_t actor) const;
   // Merges into the local member's properties at once; every member hears of the change.
   bool SetLocalProperties(const Properties& changed);
   // Master client only: merges into the room's properties / sets limit and flags.
@@ -193,6 +199,13 @@ class NetworkService : public WorldService {
 
   void Send(const ClientMessage& message);
   void Poll();
+  // Resuming the room session over a new link after the old one dropped.
+  void SendNow(const ClientMessage& message);
+  bool StartReconnect(const std::string& reason);
+  void Reconnect();
+  void FinishReconnect(uint32_t received);
+  void GiveUpReconnect(std::string_view reason);
+  void EndSession();
   void FollowTicket(const RoomTicket& ticket);
   // Back to the lobby after a room on a worker, or after failing to get into one; then() runs
   // once the lobby has welcomed this client again (and, with rejoinLobby, taken it back into the
@@ -260,6 +273,21 @@ class NetworkService : public WorldService {
   ServerMessage received_;  // reused buffers: the steady state allocates nothing
   std::vector<uint8_t> sendBuffer_;
   std::string decodeError_;
+
+  // The room session a resume continues: reliable messages are numbered from the join request
+  // on (sent) and from the room's token on (received).
+  bool recording_ = false;
+  ReplayRing sentInSession_;
+  bool counting_ = false;
+  uint32_t receivedInSession_ = 0;
+  std::vector<uint8_t> resumeToken_;
+  double graceSeconds_ = 0;
+  bool reconnecting_ = false;
+  bool reopening_ = false;  // a connection attempt is under way
+  double reconnectUntil_ = 0;
+  uint32_t sentBeforeLoss_ = 0;  // losing any message from here on while away ends the resume
+  std::string lostReason_;
+  std::vector<int32_t> away_;
 
   std::unordered_map<int32_t, NetworkView*> views_;
   std::vector<std::pair<uint64_t, NetworkCallbacks*>> callbacks_;

@@ -37,7 +37,8 @@ RoomHost::RoomHost(RoomHostConfig config, Sender send, Clock clock)
 RoomHost::~RoomHost() = default;
 
 RoomHostStats RoomHost::stats() const {
-  return {messagesIn_, refused_, refusedBusy_, rooms_.size(), clients_.size(), ticketsRefused_};
+  return {messagesIn_, refused_,      refusedBusy_, rooms_.size(), clients_.size() - away_, ticketsRefused_,
+          away_,       resumed_,      resumeRefused_, awayExpired_};
 }
 
 std::string RoomHost::RoomOf(ConnectionId id) const {
@@ -56,6 +57,7 @@ void RoomHost::OnConnect(ConnectionId id, std::string source) {
 void RoomHost::OnDisconnect(ConnectionId id) {
   Client* c = ClientOf(id);
   if (!c) return;
+  if (c->session && c->session->away) --away_;
   if (c->room) Leave(*c);
   clients_.erase(id);
 }
@@ -72,17 +74,19 @@ void RoomHost::OnMessage(ConnectionId id, const ClientMessage& message) {
   Client* c = ClientOf(id);
   if (!c) return;
   if (!c->greeted && !std::holds_alternative<Hello>(message)) return Refuse();
+  if (c->session && !IsUnreliable(message)) ++c->session->received;
   std::visit([&](const auto& m) { Handle(*c, m); }, message);
+  LeaveOverflowed();
 }
 
-void RoomHost::SendTo(ConnectionId id, const ServerMessage& m) { send_(std::span<const ConnectionId>(&id, 1), m); }
+void RoomHost::SendTo(ConnectionId id, const ServerMessage& m) { Deliver(std::span<const ConnectionId>(&id, 1), m); }
 
 void RoomHost::SendToRoom(const HostRoom& room, const ServerMessage& m, ConnectionId except) {
   ConnectionId targets[limits::kMembers];
   size_t n = 0;
   for (const Member& member : room.members)
     if (member.connection != except) targets[n++] = member.connection;
-  if (n) send_(std::span<const ConnectionId>(targets, n), m);
+  if (n) Deliver(std::span<const ConnectionId>(targets, n), m);
 }
 
 // ---- connection and lobby ---------------------------------------------------------------
@@ -98,7 +102,9 @@ void RoomHost::Handle(Client& c, const Hello& m) {
     SendTo(c.id, Refused{fmt::format("This server does not serve the region \"{}\".", m.region)});
     return;
   }
-  if (busy_) {
+  // A worker is not where newcomers are held back: the lobby places no new rooms on a busy one,
+  // and the players it does get come to join a room that exists or to resume their place.
+  if (busy_ && config_.role != RoomRole::Worker) {
     ++refusedBusy_;
     SendTo(c.id, Refused{std::string(kServerBusy)});
     return;
@@ -248,8 +254,12 @@ void RoomHost::Enter(Client& c, HostRoom& room) {
   room.members.push_back({c.actor, c.id});
   if (room.master == 0) room.master = c.actor;
   SendTo(c.id, JoinedMessage(room, c));
+  if (config_.graceSeconds > 0) StartSession(c);
   // Objects that exist already are created for the newcomer, in creation order.
   for (const Instantiated& object : room.objects) SendTo(c.id, object);
+  for (const Member& m : room.members)
+    if (const Client& other = clients_.at(m.connection); other.session && other.session->away)
+      SendTo(c.id, MemberAway{m.actor, true});
   SendToRoom(room, MemberEntered{InfoOf(c)}, c.id);
   AnnounceRoom(room);
 }
@@ -262,6 +272,7 @@ void RoomHost::Leave(Client& c) {
   c.room = nullptr;
   c.actor = 0;
   c.properties.clear();
+  EndSession(c);
   if (room.members.empty()) {
     AnnounceRoom(room, true);
     rooms_.erase({room.lobby, room.name});
@@ -400,11 +411,7 @@ bool RoomHost::TakeGrant(Client& c, bool create, const std::string& room) {
 void RoomHost::Handle(Client& c, const RedeemTicket& m) {
   if (config_.role != RoomRole::Worker || c.room) return Refuse();
   std::string why;
-  std::optional<RoomBroker::Grant> grant = config_.broker->Redeem(m.ticket, why);
-  if (grant && (grant->lobby != c.lobby || grant->nickName != c.nickName)) {
-    grant.reset();
-    why = "The room's ticket is not valid here; go through the lobby.";
-  }
+  std::optional<RoomBroker::Grant> grant = config_.broker->Redeem(m.ticket, c.lobby, c.nickName, why);
   if (!grant) {
     ++ticketsRefused_;
     log::Info("A room ticket from {} was refused: {}", c.source, why);
@@ -412,8 +419,6 @@ void RoomHost::Handle(Client& c, const RedeemTicket& m) {
   }
   c.grant = std::move(grant);
 }
-
-void RoomHost::Handle(Client&, const Resume&) { Refuse(); }
 
 std::optional<std::string> RoomHost::PasswordOf(const Client& c, const std::vector<uint8_t>& sealed) const {
   if (sealed.empty()) return std::string();

@@ -3,6 +3,7 @@
 // version and a region, sit in the lobby, create and join rooms, and have their calls,
 // objects and properties relayed to the other members. The in-process hub and the ENet
 // server both drive one of these. It never runs game logic.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "platform/net/Messages.h"
 #include "platform/net/PasswordSeal.h"
+#include "platform/net/ReplayRing.h"
 
 namespace bl::net {
 
@@ -43,8 +45,10 @@ class RoomBroker {
   virtual std::vector<uint8_t> Issue(const Grant& grant, const Place& place) = 0;
   virtual std::vector<uint8_t> PasswordCheck(const std::string& lobby, const std::string& room,
                                              std::string_view password) = 0;
-  // Worker: the grant of a ticket shown here, or nothing and the sentence for the player in why.
-  virtual std::optional<Grant> Redeem(std::span<const uint8_t> ticket, std::string& why) = 0;
+  // Worker: the grant of a ticket shown here by a player of that lobby and nick name, or nothing
+  // and the sentence for the player in why. A ticket shown by another player stays good.
+  virtual std::optional<Grant> Redeem(std::span<const uint8_t> ticket, const std::string& lobby,
+                                      const std::string& nickName, std::string& why) = 0;
 };
 
 // A room as the room directory tells of it: held by a worker, listed by the lobby.
@@ -72,7 +76,17 @@ struct RoomHostConfig {
   int freePasswordTries = 3;        // wrong passwords from one address before its joins are slowed down
   double maxPasswordDelay = 30.0;   // seconds
   std::optional<ServerKeys> keys;   // passwords are sealed to these; made afresh when none are given
+  // A member whose link drops keeps its place this long and may resume it; 0: it leaves at once.
+  double graceSeconds = 0;
+  // Per member: the recent reliable messages to it, kept for a resume. One that misses more
+  // than this while away cannot resume and leaves at once. Most reliable traffic is small calls:
+  // this holds about a quarter of a minute of a busy load-test member's.
+  size_t replayBytes = 64 * 1024;
 };
+
+inline constexpr size_t kResumeTokenBytes = 32;
+// What a client whose resume is refused hears.
+inline constexpr std::string_view kPlaceGone = "Your place in the room is gone.";
 
 // What a newcomer hears while the server is busy.
 inline constexpr std::string_view kServerBusy = "The server is busy; try again later.";
@@ -84,6 +98,10 @@ struct RoomHostStats {
   size_t rooms = 0;
   size_t connections = 0;
   uint64_t ticketsRefused = 0;  // forged, expired, replayed or another's
+  size_t away = 0;             // members whose link dropped, in their grace period
+  uint64_t resumed = 0;        // members back in their room on a new link
+  uint64_t resumeRefused = 0;  // wrong, expired or unreplayable resume tokens
+  uint64_t awayExpired = 0;    // members gone when their grace ended or their replay overflowed
 };
 
 class RoomHost {
@@ -101,6 +119,18 @@ class RoomHost {
   void OnMessage(ConnectionId id, const ClientMessage& message);
   // A clean goodbye and a lost connection look alike: the member leaves its room.
   void OnDisconnect(ConnectionId id);
+  // A connection that dropped without a goodbye: with a grace period, its member is away from
+  // its room until it resumes or the grace ends; without, as OnDisconnect.
+  void OnLost(ConnectionId id);
+
+  // What resuming members need of the transport: encoded bytes sent as they are (the replay of
+  // what the lost link dropped), and a quiet close of the old connection a resume took over.
+  // The close may come inside a call of the host; the transport must not call back into it then.
+  using RawSender = std::function<void(ConnectionId, std::span<const uint8_t>)>;
+  using Closer = std::function<void(ConnectionId)>;
+  void SetResumeHooks(RawSender raw, Closer close);
+  // Away members whose grace ended leave their rooms; the transport calls this often.
+  void ExpireAway();
 
   // While busy, hellos and new rooms are refused with kServerBusy; rooms that exist carry on
   // and take joins as before.
@@ -123,6 +153,16 @@ class RoomHost {
   struct Member {
     int32_t actor;
     ConnectionId connection;
+  };
+  // A member's side of its room session, for resuming it over another link.
+  struct Session {
+    explicit Session(size_t replayBytes) : sent(replayBytes) {}
+    std::array<uint8_t, kResumeTokenBytes> token{};
+    ReplayRing sent;        // the reliable messages to the member
+    uint32_t received = 0;  // reliable messages from the member
+    bool away = false;
+    double awayUntil = 0;
+    uint32_t awayFrom = 0;  // the first message sent while away; losing it ends the session
   };
   struct HostRoom {
     std::string lobby;  // game version and region: rooms of other versions are never seen
@@ -149,6 +189,7 @@ class RoomHost {
     std::string source{};
     Challenge challenge{};
     std::optional<RoomBroker::Grant> grant{};  // a worker's: the ticket shown, until used
+    std::unique_ptr<Session> session{};        // in a room with a grace period
   };
   // A room the lobby has sent somebody to create, until the directory lists it.
   struct Reservation {
@@ -182,6 +223,13 @@ class RoomHost {
   void Handle(Client& c, const Resume& m);
 
   void SendTo(ConnectionId id, const ServerMessage& m);
+  void Deliver(std::span<const ConnectionId> ids, const ServerMessage& m);
+  void StartSession(Client& c);
+  void EndSession(Client& c);
+  void GoAway(Client& c);
+  Client* SessionOf(const std::vector<uint8_t>& token);
+  void LeaveAway(ConnectionId id, std::string_view why);
+  void LeaveOverflowed();
   void SendToRoom(const HostRoom& room, const ServerMessage& m, ConnectionId except = 0);
   void Enter(Client& c, HostRoom& room);
   void Leave(Client& c);
@@ -220,6 +268,19 @@ class RoomHost {
   bool roomsChanged_ = false;
   std::map<std::pair<std::string, std::string>, PlacedRoom> placed_;  // (lobby, name), lobby role
   std::map<std::pair<std::string, std::string>, Reservation> reserved_;
+
+  RawSender raw_;
+  Closer close_;
+  std::vector<uint8_t> replayBuffer_;         // reused: each reliable message to members, encoded once
+  std::vector<ConnectionId> present_;         // reused: the targets of a message that are not away
+  std::vector<ConnectionId> overflowed_;      // away members whose replay lost a message
+  uint64_t resumed_ = 0;
+  uint64_t resumeRefused_ = 0;
+  uint64_t awayExpired_ = 0;
+  size_t away_ = 0;
+  // Sessions by the first bytes of their token, so that finding one costs the same with any
+  // number of members; the whole token is then compared in constant time.
+  std::unordered_map<uint64_t, ConnectionId> sessions_;
 };
 
 }  // namespace bl::net

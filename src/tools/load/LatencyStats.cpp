@@ -12,8 +12,8 @@ void LatencyStats::Add(int64_t microseconds) {
   samples_.push_back(static_cast<uint32_t>(clamped));
 }
 
-void LatencyStats::Merge(const LatencyStats& other) {
-  samples_.insert(samples_.end(), other.samples_.begin(), other.samples_.end());
+void LatencyStats::Merge(std::span<const uint32_t> microseconds) {
+  samples_.insert(samples_.end(), microseconds.begin(), microseconds.end());
   sorted_ = false;
 }
 

@@ -3,6 +3,7 @@
 // percentiles are exact rather than read off a histogram.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace bl::load {
@@ -10,7 +11,9 @@ namespace bl::load {
 class LatencyStats {
  public:
   void Add(int64_t microseconds);
-  void Merge(const LatencyStats& other);
+  void Merge(const LatencyStats& other) { Merge(other.samples()); }
+  void Merge(std::span<const uint32_t> microseconds);
+  std::span<const uint32_t> samples() const { return samples_; }
   size_t count() const { return samples_.size(); }
   // Nearest rank; 0 when there is no sample.
   double PercentileMs(double percent);

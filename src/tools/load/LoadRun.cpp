@@ -47,7 +47,7 @@ void LoadRun::Launch(size_t t, int64_t startUs) {
   }
   plans_[t].startUs = startUs;
   workers_.emplace_back([this, t] {
-    if (watch_) watch_->Enlist(fmt::format("{}{}", threadPrefix_, t));
+    if (watch_) watch_->Enlist(fmt::format("{}{}", threadPrefix_, t), ThreadWatch::Role::Clients);
     LoadTally& tally = tallies_[t];
     try {
       // The thread's rooms are whole, so its own counts say when everything has arrived.
@@ -71,19 +71,16 @@ LoadResult LoadRun::Finish() {
   r.targetPerSecond = r.hz * static_cast<double>(r.clients);
   r.seconds = static_cast<double>(plan_.measured.untilUs - plan_.measured.fromUs) / 1e6;
   r.warmup = static_cast<double>(plan_.measured.fromUs - plan_.startUs) / 1e6;
-  LatencyStats latency;
+  latency_ = LatencyStats{};
   for (const LoadTally& t : tallies_) {
     r.sent += t.sent;
     r.delivered += t.delivered;
     r.outOfOrder += t.outOfOrder;
     r.unreadable += t.unreadable;
-    latency.Merge(t.latency);
+    latency_.Merge(t.latency);
   }
   r.expected = r.sent * (kRoomSize - 1);
-  r.samples = latency.count();
-  r.p50Ms = latency.PercentileMs(50);
-  r.p99Ms = latency.PercentileMs(99);
-  r.maxMs = latency.MaxMs();
+  SetLatency(r, latency_);
   Conclude(r);
   for (const std::exception_ptr& e : errors_)
     if (e) std::rethrow_exception(e);

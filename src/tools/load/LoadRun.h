@@ -39,6 +39,8 @@ class LoadRun {
   size_t rooms() const { return rooms_; }  // offered; the figures count the rooms driven
   size_t clients() const { return rooms_ * kRoomSize; }
   int threads() const { return static_cast<int>(tallies_.size()); }
+  // Every latency sample of the run, once it has finished.
+  const LatencyStats& latency() const { return latency_; }
 
  protected:
   const LoadClock& clock() const { return clock_; }
@@ -70,6 +72,7 @@ class LoadRun {
   std::vector<std::exception_ptr> errors_;
   RunPlan plan_;
   double phaseOffset_ = 0;
+  LatencyStats latency_;
 };
 
 }  // namespace bl::load

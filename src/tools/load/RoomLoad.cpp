@@ -34,15 +34,17 @@ RoomLoad::~RoomLoad() {
   StopServer();
 }
 
-void RoomLoad::StartServer() {
+const net::ServerAddress& RoomLoad::Serve() {
+  if (served_) return address_;
+  served_ = true;
   if (options_.server) {
     address_ = *options_.server;
-    return;
+    return address_;
   }
   server::RoomServerConfig config;
   config.bindAddress = "127.0.0.1";
   config.port = 0;
-  config.maxClients = clients();
+  config.maxClients = options_.serverClients ? options_.serverClients : clients();
   config.rooms.regions = {options_.region};
   config.statusIntervalSeconds = 0;
   config.load.busyShare = options_.busyShare;
@@ -57,6 +59,7 @@ void RoomLoad::StartServer() {
     if (watch()) watch()->Enlist("room-server");
     server_->Run();
   });
+  return address_;
 }
 
 void RoomLoad::StopServer() {
@@ -104,7 +107,7 @@ void RoomLoad::MakeClients() {
 }
 
 void RoomLoad::Prepare() {
-  StartServer();
+  Serve();
   MakeClients();
   std::vector<size_t> all(rooms());
   for (size_t room = 0; room < rooms(); ++room) all[room] = room;
@@ -112,7 +115,7 @@ void RoomLoad::Prepare() {
 }
 
 RunPlan RoomLoad::Ramp(const RunPlan& asked, double seconds) {
-  StartServer();
+  Serve();
   MakeClients();
   // Thousands of clients take a while to make: the plan's times count from when they are made.
   RunPlan plan = asked;
@@ -179,9 +182,8 @@ void RoomLoad::Admit(const std::vector<size_t>& rooms, bool refusalsCount) {
     });
   };
   if (!Pump(clients, creatorsAnswered, kStepTimeout, refusalsCount) ||
-      (!refusalsCount && !std::all_of(in.begin(), in.end(), [&](size_t room) {
-        return clients_[room * kRoomSize]->service().InRoom();
-      })))
+      (!refusalsCount &&
+       !std::all_of(in.begin(), in.end(), [&](size_t room) { return clients_[room * kRoomSize]->service().InRoom(); })))
     Fail("created their rooms", clients, [](const RoomClient& c) { return c.member() != 0 || c.service().InRoom(); });
   std::erase_if(in, [&](size_t room) { return !clients_[room * kRoomSize]->service().InRoom(); });
 
@@ -231,7 +233,7 @@ void RoomLoad::Conclude(LoadResult& result) {
     server::RoomServerStats s = server_->stats();
     result.serverCounts = ServerCounts{
         s.messagesIn, s.messagesOut, s.throttled, s.malformed, s.cutOffFlooding + s.cutOffSlow + s.cutOffSilent,
-        s.timedOut, s.refusedBusy};
+        s.timedOut,   s.refusedBusy};
   }
   clients_.clear();  // goodbyes first, so that the server sees them leave rather than vanish
   StopServer();

@@ -22,7 +22,9 @@ struct RoomLoadOptions {
   std::optional<net::ServerAddress> server;  // none: a server in this process
   std::string region = "local";
   net::EnetLinkOptions link{};  // the game's own timeouts unless a test wants shorter ones
-  // Of the server in this process.
+  // Of the server in this process. serverClients: how many it takes, 0 for this run's own (more
+  // when other load processes use it too).
+  size_t serverClients = 0;
   double busyShare = server::LoadMeterConfig{}.busyShare;
   double connectRate = server::DatagramFilterConfig{}.requestsPerSecond;
 };
@@ -32,6 +34,9 @@ class RoomLoad : public LoadRun {
   RoomLoad(const LoadClock& clock, RoomLoadOptions options, ThreadWatch* watch = nullptr);
   ~RoomLoad() override;
 
+  // Starts the server in this process, if there is to be one, and says where the clients go.
+  // Prepare and Ramp do it when it has not been done. Throws LoadError.
+  const net::ServerAddress& Serve();
   void Prepare() override;
   // The rooms come in one client thread's share after another, evenly over `seconds`, each
   // share sending from the moment it is in while the next connects: the load rises as the
@@ -44,15 +49,14 @@ class RoomLoad : public LoadRun {
   void Conclude(LoadResult& result) override;
 
  private:
-  void StartServer();
   void MakeClients();
   // Connects the rooms' clients and puts them in their rooms, and drives those that got in.
   // With refusalsCount, a refusal leaves its room out; otherwise it ends the run.
   void Admit(const std::vector<size_t>& rooms, bool refusalsCount);
   void StopServer();
   // Steps the given clients until done holds; false when the time ran out.
-  bool Pump(std::span<RoomClient* const> clients, const std::function<bool()>& done,
-            std::chrono::milliseconds timeout, bool refusalsCount);
+  bool Pump(std::span<RoomClient* const> clients, const std::function<bool()>& done, std::chrono::milliseconds timeout,
+            bool refusalsCount);
   [[noreturn]] void Fail(const std::string& what, std::span<RoomClient* const> clients,
                          const std::function<bool(const RoomClient&)>& ok);
 
@@ -60,10 +64,11 @@ class RoomLoad : public LoadRun {
   std::unique_ptr<server::RoomServer> server_;
   std::thread serverThread_;
   net::ServerAddress address_;
+  bool served_ = false;
   std::string roomPrefix_;
   std::vector<std::unique_ptr<RoomClient>> clients_;
   std::vector<bool> driven_;  // by client: in a room that got in
-  double ramp_ = 0;  // how long the ramp took
+  double ramp_ = 0;           // how long the ramp took
   bool rampIntoWindow_ = false;
   size_t clientsRefused_ = 0;
   std::string refusal_;

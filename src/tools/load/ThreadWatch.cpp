@@ -12,53 +12,60 @@
 namespace bl::load {
 
 namespace {
-struct Counts {
-  long long runNs = 0;
-  long long waitNs = 0;
-};
-
-// Zeros when the kernel keeps no schedstat (the figures are then missing, not wrong).
-Counts Read(pid_t tid) {
-  std::ifstream in(fmt::format("/proc/self/task/{}/schedstat", tid));
-  Counts c;
-  if (!(in >> c.runNs >> c.waitNs)) return {};
-  return c;
-}
-
 long long NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// 0 when the clock cannot be read (a thread long gone).
+long long CpuNs(clockid_t clock) {
+  timespec t{};
+  if (clock_gettime(clock, &t) != 0) return 0;
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 }  // namespace
 
-void ThreadWatch::Enlist(const std::string& name) {
+// Run and wait times are zeros when the kernel keeps no schedstat (the figures are then
+// missing, not wrong); the CPU clock does not need it.
+ThreadWatch::Counts ThreadWatch::Read(pid_t tid, clockid_t cpuClock) {
+  std::ifstream in(fmt::format("/proc/self/task/{}/schedstat", tid));
+  Counts c;
+  if (!(in >> c.runNs >> c.waitNs)) c = {};
+  c.cpuNs = CpuNs(cpuClock);
+  return c;
+}
+
+void ThreadWatch::Enlist(const std::string& name, Role role) {
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());  // the kernel keeps 15 characters
+  clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+  pthread_getcpuclockid(pthread_self(), &clock);
+  Entry entry;
+  entry.name = name;
+  entry.role = role;
+  entry.tid = gettid();
+  entry.cpuClock = clock;
   std::lock_guard lock(mutex_);
-  threads_.push_back({name, gettid()});
+  threads_.push_back(std::move(entry));
 }
 
 void ThreadWatch::Retire() {
   const pid_t tid = gettid();
-  Counts c = Read(tid);
   std::lock_guard lock(mutex_);
   for (Entry& e : threads_)
     if (e.tid == tid && !e.retired) {
+      e.final = Read(tid, e.cpuClock);
       e.retired = true;
       e.retiredAtNs = NowNs();
-      e.finalRunNs = c.runNs;
-      e.finalWaitNs = c.waitNs;
     }
 }
 
 void ThreadWatch::Mark() {
   std::lock_guard lock(mutex_);
   markedAtNs_ = NowNs();
-  for (Entry& e : threads_) {
-    if (e.retired) continue;
-    Counts c = Read(e.tid);
-    e.runNs = c.runNs;
-    e.waitNs = c.waitNs;
-  }
+  processCpuNs_ = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+  markerCpuNs_ = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+  for (Entry& e : threads_)
+    if (!e.retired) e.marked = Read(e.tid, e.cpuClock);
 }
 
 std::vector<ThreadUsage> ThreadWatch::Usage() const {
@@ -67,13 +74,23 @@ std::vector<ThreadUsage> ThreadWatch::Usage() const {
   std::vector<ThreadUsage> out;
   for (const Entry& e : threads_) {
     if (e.retired && e.retiredAtNs <= markedAtNs_) continue;  // over before the window began
-    Counts c = e.retired ? Counts{e.finalRunNs, e.finalWaitNs} : Read(e.tid);
+    Counts c = e.retired ? e.final : Read(e.tid, e.cpuClock);
     if (c.runNs == 0) continue;  // no schedstat on this kernel
     const double span = static_cast<double>(std::max(1LL, (e.retired ? e.retiredAtNs : now) - markedAtNs_));
-    out.push_back(
-        {e.name, static_cast<double>(c.runNs - e.runNs) / span, static_cast<double>(c.waitNs - e.waitNs) / span});
+    out.push_back({e.name, static_cast<double>(c.runNs - e.marked.runNs) / span,
+                   static_cast<double>(c.waitNs - e.marked.waitNs) / span});
   }
   return out;
+}
+
+double ThreadWatch::ServerCpuSeconds() const {
+  std::lock_guard lock(mutex_);
+  long long ns = CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processCpuNs_ - (CpuNs(CLOCK_THREAD_CPUTIME_ID) - markerCpuNs_);
+  for (const Entry& e : threads_) {
+    if (e.role != Role::Clients || (e.retired && e.retiredAtNs <= markedAtNs_)) continue;
+    ns -= (e.retired ? e.final.cpuNs : CpuNs(e.cpuClock)) - e.marked.cpuNs;
+  }
+  return static_cast<double>(std::max(0LL, ns)) / 1e9;
 }
 
 }  // namespace bl::load

@@ -3,6 +3,7 @@
 // waiting for one (the kernel's schedstat). A machine too busy for the run shows here first:
 // a thread that waits long for a CPU adds that wait to every latency it is part of.
 #include <sys/types.h>
+#include <time.h>
 
 #include <mutex>
 #include <string>
@@ -18,29 +19,43 @@ struct ThreadUsage {
 
 class ThreadWatch {
  public:
+  // Clients are the tool's own threads; everything else in the process is a server's.
+  enum class Role { Server, Clients };
+
   // Called on the thread itself; names it too (for perf and top). Safe from any thread.
-  void Enlist(const std::string& name);
+  void Enlist(const std::string& name, Role role = Role::Server);
   // Called on the thread itself as it ends: its counts so far stand for it from then on.
   void Retire();
   // The start of the window: every enlisted thread's counts so far.
   void Mark();
   // Each thread's share of the time since Mark.
   std::vector<ThreadUsage> Usage() const;
+  // The CPU time since Mark of the servers in this process: the process's, less the client
+  // threads' and the calling thread's. Called on the thread that called Mark, which serves nobody.
+  double ServerCpuSeconds() const;
 
  private:
+  struct Counts {
+    long long runNs = 0;
+    long long waitNs = 0;
+    long long cpuNs = 0;
+  };
+  static Counts Read(pid_t tid, clockid_t cpuClock);
   struct Entry {
     std::string name;
-    pid_t tid;
-    long long runNs = 0;  // at the mark
-    long long waitNs = 0;
+    Role role = Role::Server;
+    pid_t tid = 0;
+    clockid_t cpuClock = CLOCK_THREAD_CPUTIME_ID;
+    Counts marked;
     bool retired = false;
     long long retiredAtNs = 0;
-    long long finalRunNs = 0;
-    long long finalWaitNs = 0;
+    Counts final;
   };
   mutable std::mutex mutex_;
   std::vector<Entry> threads_;
   long long markedAtNs_ = 0;
+  long long processCpuNs_ = 0;  // at the mark
+  long long markerCpuNs_ = 0;
 };
 
 }  // namespace bl::load

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -16,7 +17,9 @@
 #include "platform/engine/Log.h"
 #include "tools/load/EchoLoad.h"
 #include "tools/load/LoadError.h"
+#include "tools/load/LoadTeam.h"
 #include "tools/load/RoomLoad.h"
+#include "tools/load/ServerProcess.h"
 
 namespace {
 
@@ -27,6 +30,12 @@ constexpr size_t kMaxInProcessClients = ENET_PROTOCOL_MAXIMUM_PEER_ID - 16;
 constexpr double kMaxHz = 100;          // the server lets a connection send 200 messages a second
 constexpr int64_t kLeadInUs = 100'000;  // between the last setup step and the first send
 constexpr int64_t kDrainUs = 2'000'000;
+constexpr int kMaxProcesses = 64;
+// Thousands of clients per process connect in batches, each step bounded on its own.
+constexpr auto kTeamReadyTimeout = std::chrono::minutes(10);
+constexpr auto kTeamFinishGrace = std::chrono::seconds(60);  // after the drain
+constexpr auto kServerAnswerTimeout = std::chrono::seconds(10);
+constexpr auto kServerStopTimeout = std::chrono::seconds(5);
 
 RunPlan MakePlan(const LoadClock& clock, double hz, double warmup, double seconds) {
   RunPlan plan;
@@ -72,16 +81,71 @@ std::string LoadLine(const LoadAverage& before, const LoadAverage& after) {
 
 double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
-// The main thread has nothing else to do meanwhile: it reads the threads' CPU time over the window.
-std::vector<ThreadUsage> WatchWindow(const LoadClock& clock, const RunPlan& plan, ThreadWatch& watch) {
+// Whose CPU time counts as the server's: the server in this process, or processes elsewhere.
+struct ServerCpuSources {
+  bool inProcess = false;
+  std::vector<pid_t> pids;
+};
+
+struct WindowFigures {
+  std::vector<ThreadUsage> usage;
+  std::optional<ServerCpu> serverCpu;
+};
+
+// The main thread has nothing else to do meanwhile: it reads the threads' and the servers' CPU
+// time over the window.
+WindowFigures WatchWindow(const LoadClock& clock, const RunPlan& plan, ThreadWatch& watch,
+                          const ServerCpuSources& servers) {
   auto sleepUntil = [&](int64_t us) {
     int64_t left = us - clock.NowUs();
     if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
   };
   sleepUntil(plan.measured.fromUs);
   watch.Mark();
+  std::vector<std::optional<double>> marked;
+  for (pid_t pid : servers.pids) marked.push_back(ProcessCpuSeconds(pid));
   sleepUntil(plan.measured.untilUs);
-  return watch.Usage();
+  WindowFigures out{watch.Usage(), std::nullopt};
+  if (servers.inProcess) out.serverCpu = ServerCpu{"in-process", watch.ServerCpuSeconds()};
+  if (servers.pids.empty()) return out;
+  ServerCpu cpu;
+  for (size_t i = 0; i < servers.pids.size(); ++i) {
+    std::optional<double> now = ProcessCpuSeconds(servers.pids[i]);
+    if (!marked[i] || !now) {
+      std::cerr << fmt::format("The CPU time of PID {} could not be read over the window (it is gone).\n",
+                               servers.pids[i]);
+      return out;
+    }
+    cpu.seconds += *now - *marked[i];
+    cpu.of += fmt::format("{}pid {}", cpu.of.empty() ? "" : ", ", servers.pids[i]);
+  }
+  out.serverCpu = cpu;
+  return out;
+}
+
+// A load process started by another: its share of the rooms, on the other's plan and clock.
+int RunChild(int64_t originNs, const RoomLoadOptions& options) {
+  TeamLink parent;
+  try {
+    EnsureFileLimit(options.rooms * kRoomSize);
+    LoadClock clock(originNs);
+    RoomLoad room(clock, options);
+    room.Prepare();
+    parent.Ready();
+    room.Start(parent.AwaitPlan(kTeamReadyTimeout));
+    LoadResult result = room.Finish();
+    parent.Share(result, room.latency());
+    return 0;
+  } catch (const LoadError& e) {
+    parent.Fail(e.what());
+    return 1;
+  }
+}
+
+std::string ProgramDir() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
 }
 
 nlohmann::json ThreadsJson(const std::vector<ThreadUsage>& usage) {
@@ -120,11 +184,16 @@ int main(int argc, char** argv) {
   double ramp = 0;
   double busyAt = 100 * bl::server::LoadMeterConfig{}.busyShare;
   double connectRate = bl::server::DatagramFilterConfig{}.requestsPerSecond;
+  int processes = 1;
+  std::vector<std::string> spawn;
+  std::vector<int> serverPids;
+  std::optional<int64_t> childOf;
   cli.add_option("--rooms", rooms, "Rooms of four clients.")->capture_default_str();
   cli.add_option("--hz", hz, "Calls each client sends per second.")->capture_default_str();
   cli.add_option("--seconds", seconds, "How long the measured part lasts.")->capture_default_str();
   cli.add_option("--warmup", warmup, "Sending before the measured part, not counted.")->capture_default_str();
-  cli.add_option("--threads", threads, "Client threads; the server has its own.")->capture_default_str();
+  cli.add_option("--threads", threads, "Client threads of each load process; the server has its own.")
+      ->capture_default_str();
   cli.add_option("--server", serverText, "host:port of a running room server; without it one runs in this process.");
   cli.add_option("--region", region, "The region to ask the server for.")->capture_default_str();
   cli.add_flag("--echo", echo,
@@ -136,6 +205,19 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--connect-rate", connectRate, "The in-process server's --connect-rate: connection requests a second.")
       ->capture_default_str();
+  cli.add_option("--processes", processes,
+                 "Load processes: this one and N-1 more it starts, each with a share of the rooms, on one time plan.")
+      ->capture_default_str();
+  cli.add_option("--spawn-server", spawn,
+                 "Start breachline-server with these arguments (split at spaces) for the run and stop it at the end; "
+                 "repeat for several. The clients go to the first one with a --port unless --server says otherwise.")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cli.add_option("--server-pid", serverPids, "A server process whose CPU time counts as the server's; repeatable.")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  // Set by a load process on the ones it starts: its clock's origin.
+  cli.add_option("--child", childOf)->group("");
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off.")->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
 
@@ -153,12 +235,14 @@ int main(int argc, char** argv) {
     server = bl::net::ParseServerAddress(serverText, why);
     if (!server) return fail(fmt::format("--server must be host:port: {}.", why));
   }
-  if (echo && server) return fail("--echo runs both servers in this process; it cannot be combined with --server.");
+  const bool serverElsewhere = server || !spawn.empty();
+  if (echo && serverElsewhere)
+    return fail("--echo runs both servers in this process; it cannot be combined with --server or --spawn-server.");
   if (echo && cli.count("--rooms") && rooms != 1)
     return fail("--echo compares one room of four clients with the bare relay; leave --rooms out.");
   if (echo) rooms = 1;
   if (rooms < 1) return fail("--rooms must be at least 1.");
-  if (!server && rooms * kRoomSize > kMaxInProcessClients)
+  if (!serverElsewhere && rooms * kRoomSize > kMaxInProcessClients)
     return fail(
         fmt::format("--rooms must be at most {} with the server in this process (ENet's limit of peers), not {}.",
                     kMaxInProcessClients / kRoomSize, rooms));
@@ -176,45 +260,107 @@ int main(int argc, char** argv) {
   if (!(connectRate >= 1 && connectRate <= 100000))
     return fail(fmt::format("--connect-rate must be from 1 to 100000, not {:g}.", connectRate));
   for (const char* option : {"--busy-at", "--connect-rate"})
-    if (server && cli.count(option))
-      return fail(fmt::format("{} sets the server in this process; a server given with --server has its own.", option));
+    if (serverElsewhere && cli.count(option))
+      return fail(fmt::format("{} sets the server in this process; a server elsewhere has its own.", option));
   if (threads < 1 || threads > 64) return fail(fmt::format("--threads must be from 1 to 64, not {}.", threads));
   if (region.empty() || region.size() > bl::net::limits::kName)
     return fail(fmt::format("--region must be a region code of 1 to {} characters.", bl::net::limits::kName));
+  if (processes < 1 || processes > kMaxProcesses)
+    return fail(fmt::format("--processes must be from 1 to {}, not {}.", kMaxProcesses, processes));
+  if (processes > 1 && (echo || ramp > 0))
+    return fail("--processes cannot be combined with --echo or --ramp: those pace one process's clients.");
+  if (static_cast<size_t>(processes) > rooms)
+    return fail(fmt::format("--processes {} needs at least as many rooms, not {}.", processes, rooms));
+  if (!serverPids.empty() && !serverElsewhere)
+    return fail("--server-pid names a server elsewhere; the one in this process is measured anyway.");
+  for (int pid : serverPids)
+    if (pid <= 0 || !ProcessCpuSeconds(pid))
+      return fail(fmt::format("--server-pid {}: there is no such process to read the CPU time of.", pid));
+  if (childOf && !server) return fail("--child is for the load processes a run starts itself.");
+
+  // The parent's share is the first; the rest go to the processes it starts.
+  auto shareOf = [&](int process) {
+    return rooms / static_cast<size_t>(processes) + (static_cast<size_t>(process) < rooms % processes ? 1 : 0);
+  };
+  RoomLoadOptions options{shareOf(0), threads, server, region};
+  if (childOf) return RunChild(*childOf, options);
 
   try {
-    EnsureFileLimit(rooms * kRoomSize);
+    std::vector<std::unique_ptr<ServerProcess>> spawned;
+    ServerCpuSources cpuSources{!serverElsewhere, {}};
+    for (const std::string& args : spawn) {
+      spawned.push_back(std::make_unique<ServerProcess>(ProgramDir() + "/breachline-server", args));
+      spawned.back()->AwaitAnswer(kServerAnswerTimeout);
+      cpuSources.pids.push_back(spawned.back()->pid());
+      if (!options.server && spawned.back()->address()) options.server = spawned.back()->address();
+    }
+    if (!options.server && !spawned.empty())
+      throw LoadError("None of the spawned servers has a --port of its own: say with --server where the clients go.");
+    cpuSources.pids.insert(cpuSources.pids.end(), serverPids.begin(), serverPids.end());
+    EnsureFileLimit(options.rooms * kRoomSize);
     LoadClock clock;
     const LoadAverage before = ReadLoadAverage();
     ThreadWatch watch;
-    RoomLoadOptions options{rooms, threads, server, region};
+    options.serverClients = rooms * kRoomSize;  // every process's clients, when the server is in this one
     options.busyShare = busyAt / 100;
     options.connectRate = connectRate;
     RoomLoad room(clock, options, &watch);
+    // Stops the spawned servers and says how each ended; true when all stopped as asked.
+    auto stopServers = [&](LoadResult& result) {
+      bool clean = true;
+      for (const auto& s : spawned) {
+        const int pid = s->pid();
+        std::string end = s->Stop(kServerStopTimeout);
+        clean = clean && end.empty();
+        result.spawned.push_back({s->command(), pid, end});
+      }
+      return clean;
+    };
     if (!echo) {
       RunPlan plan;
       const int64_t setupFrom = clock.NowUs();
+      std::unique_ptr<LoadTeam> team;
       if (ramp > 0) {
         plan = room.Ramp(MakePlan(clock, hz, ramp + warmup, seconds), ramp);
       } else {
+        const bl::net::ServerAddress& at = room.Serve();
+        if (processes > 1) {
+          std::vector<std::vector<std::string>> children;
+          for (int p = 1; p < processes; ++p)
+            children.push_back({"--child", fmt::format("{}", clock.originNs()), "--rooms",
+                                fmt::format("{}", shareOf(p)), "--threads", fmt::format("{}", threads), "--server",
+                                fmt::format("{}:{}", at.host, at.port), "--region", region, "--log-level", logLevel});
+          team = std::make_unique<LoadTeam>("/proc/self/exe", children);
+        }
         room.Prepare();
+        if (team) team->AwaitReady(kTeamReadyTimeout);
         plan = MakePlan(clock, hz, warmup, seconds);
+        if (team) team->Start(plan);
         room.Start(plan);
       }
       // Connecting, creating and joining; with a ramp, the ramp itself.
       const double setupSeconds = static_cast<double>(clock.NowUs() - setupFrom) / 1e6;
-      const std::vector<ThreadUsage> usage = WatchWindow(clock, plan, watch);
+      const WindowFigures figures = WatchWindow(clock, plan, watch, cpuSources);
+      // The other processes first: a server in this one serves their last deliveries too.
+      std::vector<LoadShare> shares;
+      if (team) {
+        const auto left = std::chrono::microseconds(std::max<int64_t>(0, plan.drainUntilUs - clock.NowUs()));
+        shares = team->Collect(std::chrono::duration_cast<std::chrono::milliseconds>(left) + kTeamFinishGrace);
+      }
       LoadResult result = room.Finish();
+      if (team) AddShares(result, room.latency(), shares);
+      result.serverCpu = figures.serverCpu;
+      const bool clean = stopServers(result);
       const LoadAverage after = ReadLoadAverage();
       nlohmann::json line = ToJson(result);
       line.update(Machine(before, after));
-      line["threadUsage"] = ThreadsJson(usage);
+      line["threadUsage"] = ThreadsJson(figures.usage);
       line["setupSeconds"] = std::round(setupSeconds * 1000) / 1000;
       std::cout << line.dump() << std::endl;
       std::cerr << HumanLine(result) << '\n'
-                << fmt::format("setup {:.2f} s; ", setupSeconds) << ThreadsLine(usage) << "; " << LoadLine(before, after)
-                << '\n';
-      return 0;
+                << fmt::format("setup {:.2f} s; ", setupSeconds) << ThreadsLine(figures.usage) << "; "
+                << LoadLine(before, after) << '\n';
+      return clean ? 0 : 1;
     }
     EchoLoad bare(clock, RoomClient::SendBytes(), RoomClient::RelayBytes(), &watch);
     room.Prepare();
@@ -224,7 +370,7 @@ int main(int argc, char** argv) {
     const RunPlan plan = MakePlan(clock, hz, warmup, seconds);
     room.Start(plan);
     bare.Start(plan, 1.0 / (2 * kRoomSize));
-    const std::vector<ThreadUsage> usage = WatchWindow(clock, plan, watch);
+    const std::vector<ThreadUsage> usage = WatchWindow(clock, plan, watch, {}).usage;
     LoadResult roomResult = room.Finish();
     LoadResult echoResult = bare.Finish();
     const LoadAverage after = ReadLoadAverage();

@@ -100,7 +100,7 @@ inline Counter& AddSceneCounter(World& world, int32_t viewId, const std::string&
 
 // N clients on one hub, all in room "Alpha" (created by the first).
 struct Room {
-  explicit Room(int n, int32_t maxPlayers = 4) {
+  explicit Room(int n, int32_t maxPlayers = 4, net::RoomHostConfig config = {}) : hub(std::move(config)) {
     for (int i = 0; i < n; ++i) {
       World& w = hub.AddClient(WorldOptions{.seed = static_cast<uint64_t>(i + 1)});
       AddCounterTemplate(w);

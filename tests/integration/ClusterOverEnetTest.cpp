@@ -1,0 +1,254 @@
+// A lobby that hands rooms to room workers: rooms spread over the workers, every member of a
+// room on its worker, and no way into a worker but the lobby's ticket.
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "integration/ClusterNetwork.h"
+#include "platform/net/PasswordSeal.h"
+#include "shared/NetBehaviour.h"
+#include "support/RedisServer.h"
+
+namespace bl::test {
+namespace {
+
+class Cluster : public ::testing::Test, public NetClients {
+ protected:
+  Cluster() : NetClients(std::make_unique<ClusterNetwork>()) {}
+  ClusterNetwork& net() { return static_cast<ClusterNetwork&>(network()); }
+
+  // A raw peer that said hello to the given port.
+  RawClient& Greeted(uint16_t port, const std::string& nick = "Raw") {
+    raws_.push_back(std::make_unique<RawClient>(port));
+    RawClient& raw = *raws_.back();
+    EXPECT_TRUE(Pump([&] { return raw.connected; }));
+    raw.Send(net::Hello{net::kProtocolVersion, "1.0", "local", nick});
+    EXPECT_TRUE(Pump([&] { return raw.Count<net::Welcome>() == 1; }));
+    return raw;
+  }
+  bool Pump(const std::function<bool()>& done) {
+    return PumpUntil([&] {
+      for (auto& r : raws_) r->Poll();
+      return done();
+    });
+  }
+  // The lobby's ticket to a room, asked for as the game would.
+  net::RoomTicket TicketFor(const std::string& room, const std::string& password, const std::string& nick) {
+    RawClient& lobby = Greeted(net().cluster().lobbyPort(), nick);
+    const net::Welcome& w = *lobby.Last<net::Welcome>();
+    lobby.Send(net::JoinRoom{room, net::SealPassword(password, w.publicKey, w.challenge)});
+    EXPECT_TRUE(Pump([&] { return lobby.Last<net::RoomTicket>() || lobby.Last<net::JoinFailed>(); }));
+    const net::RoomTicket* t = lobby.Last<net::RoomTicket>();
+    return t ? *t : net::RoomTicket{};
+  }
+  uint64_t TicketsRefused() {
+    uint64_t n = 0;
+    for (const auto& s : net().cluster().workerStats()) n += s.ticketsRefused;
+    return n;
+  }
+
+  std::vector<std::unique_ptr<RawClient>> raws_;
+};
+
+TEST_F(Cluster, RoomsSpreadOverTheWorkersWithEveryMemberOnItsRoomsWorker) {
+  World& browser = Connected("Browser");
+  Service(browser).JoinLobby();
+  const std::vector<std::string> names = {"Alpha", "Bravo", "Charlie", "Delta"};
+  for (const std::string& name : names) {
+    World& maker = Connected(name + "-1");
+    Service(maker).CreateRoom(name, {});
+    ASSERT_TRUE(PumpUntil([&] { return Service(maker).InRoom(); })) << name;
+    World& joiner = Connected(name + "-2");
+    Service(joiner).JoinRoom(name);
+    ASSERT_TRUE(PumpUntil([&] { return Service(joiner).InRoom(); })) << name;
+    EXPECT_EQ(net().PortOf(joiner), net().PortOf(maker)) << name;
+    // The next room is placed by the workers' reports: wait until the lobby has this one's.
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto& l = HeardBy(browser).lastList;
+      return std::any_of(l.begin(), l.end(), [&](const net::RoomListing& r) { return r.name == name && r.memberCount == 2; });
+    })) << name;
+  }
+  // Placed on the least loaded worker each time: two rooms on each.
+  const std::vector<uint16_t> ports = net().cluster().workerPorts();
+  std::multiset<uint16_t> used;
+  for (size_t i = 1; i < 9; i += 2) used.insert(net().PortOf(world(i)));
+  for (uint16_t port : ports) EXPECT_EQ(used.count(port), 2u) << port;
+  EXPECT_EQ(net().PortOf(browser), net().cluster().lobbyPort());
+  // The lobby lists the rooms of every worker.
+  ASSERT_TRUE(PumpUntil([&] { return HeardBy(browser).lastList.size() == names.size(); }));
+  for (const net::RoomListing& l : HeardBy(browser).lastList) EXPECT_EQ(l.memberCount, 2) << l.name;
+  // Calls reach the room's members and nobody else's, though every room has the same scene.
+  std::vector<Counter*> counters;
+  for (size_t i = 1; i < 9; ++i) counters.push_back(&AddSceneCounter(world(i), 7));
+  std::vector<Value> five{int32_t{5}};
+  ASSERT_TRUE(counters[0]->view().Rpc("AddNetwork", net::RpcTarget::Others, five));
+  ASSERT_TRUE(PumpUntil([&] { return counters[1]->count == 5; }));
+  std::vector<Value> mark{int32_t{1}};
+  ASSERT_TRUE(counters[2]->view().Rpc("MarkNetwork", net::RpcTarget::Others, mark));
+  ASSERT_TRUE(PumpUntil([&] { return counters[3]->marks.size() == 1; }));
+  for (size_t i = 2; i < counters.size(); ++i) EXPECT_EQ(counters[i]->count, 0) << i;
+}
+
+TEST_F(Cluster, ALeaverIsBackInTheLobbyAndMakesAnotherRoom) {
+  World& a = Connected("A");
+  Service(a).JoinLobby();
+  ASSERT_TRUE(PumpUntil([&] { return Service(a).InLobby(); }));
+  Service(a).CreateRoom("Alpha", {});
+  ASSERT_TRUE(PumpUntil([&] { return Service(a).InRoom(); }));
+  EXPECT_NE(net().PortOf(a), net().cluster().lobbyPort());
+  Service(a).LeaveRoom();
+  ASSERT_TRUE(PumpUntil([&] { return HeardBy(a).Saw("left"); }));
+  // The game may ask at once: the request waits for the lobby's welcome.
+  EXPECT_TRUE(Service(a).JoinLobby());
+  ASSERT_TRUE(PumpUntil([&] { return Service(a).InLobby(); }));
+  EXPECT_EQ(net().PortOf(a), net().cluster().lobbyPort());
+  Service(a).CreateRoom("Bravo", {}, "hunter2");
+  ASSERT_TRUE(PumpUntil([&] { return Service(a).InRoom(); }));
+  EXPECT_EQ(Service(a).currentRoom()->name, "Bravo");
+  EXPECT_TRUE(Service(a).currentRoom()->isPrivate);
+}
+
+TEST_F(Cluster, AWorkerTakesNobodyWithoutTheLobbysTicketAndEachTicketOnce) {
+  World& maker = Connected("Maker");
+  Service(maker).CreateRoom("Den", {}, "Secret");
+  ASSERT_TRUE(PumpUntil([&] { return Service(maker).InRoom(); }));
+  const uint16_t worker = net().PortOf(maker);
+  ASSERT_TRUE(Pump([&] {  // the lobby knows the room from the worker's report
+    return net().cluster().lobbyStats() && TicketFor("Den", "Secret", "Probe").port == worker;
+  }));
+
+  // Straight to the worker: no ticket, no room, whatever the password.
+  RawClient& direct = Greeted(worker, "Intruder");
+  direct.Send(net::JoinRoom{"Den", {}});
+  direct.Send(net::CreateRoom{"Own", {}, {}});
+  ASSERT_TRUE(Pump([&] { return direct.Last<net::JoinFailed>() && direct.Last<net::CreateFailed>(); }));
+  EXPECT_EQ(direct.Last<net::JoinFailed>()->reason, "A room is joined through the lobby.");
+  EXPECT_EQ(direct.Last<net::CreateFailed>()->reason, "A room is made through the lobby.");
+
+  // The lobby checks the password before it hands out a ticket.
+  RawClient& guesser = Greeted(net().cluster().lobbyPort(), "Guesser");
+  const net::Welcome& gw = *guesser.Last<net::Welcome>();
+  guesser.Send(net::JoinRoom{"Den", net::SealPassword("secret", gw.publicKey, gw.challenge)});
+  ASSERT_TRUE(Pump([&] { return guesser.Last<net::JoinFailed>(); }));
+  EXPECT_EQ(guesser.Last<net::JoinFailed>()->refusal, net::JoinRefusal::WrongPassword);
+  EXPECT_EQ(guesser.Count<net::RoomTicket>(), 0u);
+
+  const uint64_t refusedBefore = TicketsRefused();
+  const net::RoomTicket ticket = TicketFor("Den", "Secret", "Kilo");
+  ASSERT_EQ(ticket.port, worker);
+  struct Case {
+    const char* what;
+    std::string nick;
+    std::vector<uint8_t> bytes;
+    std::string refusal;  // empty: let in
+  };
+  std::vector<uint8_t> forged = ticket.ticket;
+  forged[forged.size() / 2] ^= 0x40;
+  const Case cases[] = {
+      {"forged", "Kilo", forged, "The room's ticket is not valid here; go through the lobby."},
+      {"another player's", "Lima", ticket.ticket, "The room's ticket is not valid here; go through the lobby."},
+      {"the player's own", "Kilo", ticket.ticket, ""},
+      {"replayed", "Kilo", ticket.ticket, "The room's ticket was used already; go through the lobby."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient& raw = Greeted(worker, c.nick);
+    raw.Send(net::RedeemTicket{c.bytes});
+    raw.Send(net::JoinRoom{"Den", {}});
+    ASSERT_TRUE(Pump([&] { return raw.Last<net::RoomJoined>() || raw.Last<net::Refused>(); }));
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(raw.Last<net::RoomJoined>());
+    } else {
+      ASSERT_TRUE(raw.Last<net::Refused>());
+      EXPECT_EQ(raw.Last<net::Refused>()->reason, c.refusal);
+      EXPECT_FALSE(raw.Last<net::RoomJoined>());
+    }
+  }
+  // The nick mismatch is caught after the signature: it counts as well.
+  ASSERT_TRUE(Pump([&] { return TicketsRefused() == refusedBefore + 3; }));
+  EXPECT_EQ(Service(maker).members().size(), 2u);
+}
+
+TEST_F(Cluster, TwoMakersOfOneNameAtOnceGetOneRoomBetweenThem) {
+  World& a = Connected("A");
+  Service(a).JoinLobby();
+  ASSERT_TRUE(PumpUntil([&] { return Service(a).InLobby(); }));
+  World& b = Connected("B");
+  // The name is taken as soon as the lobby hands it out, before any worker reports the room.
+  Service(b).CreateRoom("Alpha", {});
+  Service(a).CreateRoom("Alpha", {});
+  const std::string taken = "create failed: A room named \"Alpha\" exists already.";
+  ASSERT_TRUE(PumpUntil([&] {
+    return (Service(a).InRoom() && HeardBy(b).Saw(taken)) || (Service(b).InRoom() && HeardBy(a).Saw(taken));
+  }));
+  // The one turned away is back where it asked from.
+  if (Service(a).InRoom())
+    EXPECT_EQ(Service(b).state(), net::ClientState::ConnectedToMaster);
+  else
+    EXPECT_EQ(Service(a).state(), net::ClientState::InLobby);
+}
+
+// Two rooms processes and a lobby process, as on three machines, sharing Redis.
+class RedisCluster : public RedisTest {
+ protected:
+  server::TicketKey key_ = server::TicketKey::Generate();  // the deployment's, in every process
+};
+
+TEST_F(RedisCluster, TheLobbyListsAndPlacesTheRoomsOfEveryRoomsProcess) {
+  auto config = [&](server::ClusterRole role) {
+    server::RoomClusterConfig c = TestClusterConfig(1);
+    c.role = role;
+    c.directory = redis().url();
+    c.ticketKey = key_;
+    return c;
+  };
+  ClusterNetwork lobby(config(server::ClusterRole::Lobby));
+  server::RoomCluster east(config(server::ClusterRole::Rooms));
+  server::RoomCluster west(config(server::ClusterRole::Rooms));
+  std::thread eastThread([&] { east.Run(); }), westThread([&] { west.Run(); });
+  struct Stop {
+    server::RoomCluster& a;
+    server::RoomCluster& b;
+    std::thread& ta;
+    std::thread& tb;
+    ~Stop() {
+      a.Stop();
+      b.Stop();
+      ta.join();
+      tb.join();
+    }
+  } stop{east, west, eastThread, westThread};
+
+  std::vector<World*> makers;
+  for (const char* name : {"Alpha", "Bravo"}) {
+    World& w = lobby.AddClient(std::string(name) + "-maker");
+    net::NetworkService& s = *net::NetworkService::Of(w);
+    s.Connect("1.0", "local");
+    // Until the lobby has read both processes, a room may have nowhere to go: ask again.
+    ASSERT_TRUE(lobby.PumpUntil(
+        [&] {
+          if (s.state() == net::ClientState::ConnectedToMaster) s.CreateRoom(name, {});
+          return s.InRoom();
+        },
+        10s))
+        << name;
+    makers.push_back(&w);
+    // The next room goes to the other process once this one's report is in.
+    ASSERT_TRUE(lobby.PumpUntil([&] { return east.workerStats()[0].clients + west.workerStats()[0].clients == makers.size(); }, 5s));
+    lobby.PumpUntil([] { return false; }, 400ms);
+  }
+  std::set<uint16_t> ports;
+  for (World* w : makers) ports.insert(lobby.PortOf(*w));
+  EXPECT_EQ(ports, (std::set<uint16_t>{east.workerPorts()[0], west.workerPorts()[0]}));
+
+  World& browser = lobby.AddClient("Browser");
+  Heard heard(*net::NetworkService::Of(browser));
+  net::NetworkService::Of(browser)->Connect("1.0", "local");
+  ASSERT_TRUE(lobby.PumpUntil([&] { return net::NetworkService::Of(browser)->state() == net::ClientState::ConnectedToMaster; }, 3s));
+  net::NetworkService::Of(browser)->JoinLobby();
+  ASSERT_TRUE(lobby.PumpUntil([&] { return heard.lastList.size() == 2; }, 3s));
+}
+
+}  // namespace
+}  // namespace bl::test
