@@ -27,11 +27,13 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kSceneView = 7;
-// The server's own directory timing: a rooms process reports every second and lapses three
-// seconds after its last report; the lobby reads the directory twice a second.
-constexpr auto kHeartbeat = 1000ms;
-constexpr auto kExpiry = 3000ms;
-constexpr auto kLobbyReads = 500ms;
+// Short directory timing, as --heartbeat and --expiry set it: a rooms process reports four
+// times a second and lapses a second after its last report; the lobby reads the directory at
+// the heartbeat. A member whose worker vanished tries to take its place back for --grace.
+constexpr auto kHeartbeat = 250ms;
+constexpr auto kExpiry = 1000ms;
+constexpr auto kLobbyReads = kHeartbeat;
+constexpr auto kGrace = 1000ms;
 // What a loaded machine may add to any of those.
 constexpr auto kSlack = 1000ms;
 
@@ -62,8 +64,11 @@ struct Deployment {
   }
 
   std::unique_ptr<ChildProcess> Start(const std::string& name, std::vector<std::string> args) const {
+    auto seconds = [](std::chrono::milliseconds d) { return std::to_string(d.count() / 1000.0); };
     std::vector<std::string> argv{BREACHLINE_SERVER_BINARY, "--bind",     "127.0.0.1",         "--directory",
-                                  redis->url(),             "--data-dir", dir.Path().string()};
+                                  redis->url(),             "--data-dir", dir.Path().string(), "--heartbeat",
+                                  seconds(kHeartbeat),      "--expiry",   seconds(kExpiry),    "--grace",
+                                  seconds(kGrace)};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(argv, dir / (name + ".log"));
   }
@@ -218,23 +223,35 @@ TEST_F(RoomsProcesses, ARoomsProcessKilledTakesOnlyItsOwnRoomsDown) {
   victim.process->Signal(SIGKILL);
   ASSERT_TRUE(victim.process->Wait(2s));
   const auto killedAt = Clock::now();
-  // Their links time out as the game's would: within the link's longest timeout.
+  // Their links time out, and their tries to take their places back end with the grace; the
+  // process's entry lapses meanwhile. Watched together, so that each is timed from the kill.
+  auto disconnected = [&] {
+    return std::all_of(killed.begin(), killed.end(), [&](const Pair* p) {
+      return !service(p->maker).IsConnected() && !service(p->joiner).IsConnected();
+    });
+  };
+  auto delisted = [&] {
+    const std::set<std::string> listed = Listed(watcher);
+    return std::none_of(killed.begin(), killed.end(), [&](const Pair* p) { return listed.contains(p->room); });
+  };
+  std::optional<Clock::duration> disconnectedAfter, delistedAfter;
+  PumpUntil(
+      [&] {
+        if (!disconnectedAfter && disconnected()) disconnectedAfter = Clock::now() - killedAt;
+        if (!delistedAfter && delisted()) delistedAfter = Clock::now() - killedAt;
+        return disconnectedAfter && delistedAfter;
+      },
+      1500ms + kGrace + kSlack);
+  ASSERT_TRUE(disconnectedAfter) << "the killed process's players are still connected";
+  ASSERT_TRUE(delistedAfter) << "the killed process's rooms are still listed";
+  RecordProperty("clientsDisconnectedAfterMs", std::to_string(Ms(*disconnectedAfter)));
+  RecordProperty("roomsDelistedAfterMs", std::to_string(Ms(*delistedAfter)));
+  EXPECT_LE(*delistedAfter, kExpiry + kLobbyReads + kSlack);
   for (const Pair* p : killed)
-    for (size_t c : {p->maker, p->joiner}) {
-      EXPECT_TRUE(PumpUntil([&] { return !service(c).IsConnected(); }, 1500ms + kSlack)) << p->room;
+    for (size_t c : {p->maker, p->joiner})
       EXPECT_TRUE(std::any_of(heard(c).lines.begin(), heard(c).lines.end(),
                               [](const std::string& l) { return l.rfind("disconnected: ", 0) == 0; }))
           << p->room;
-    }
-  RecordProperty("clientsDisconnectedAfterMs", std::to_string(Ms(Clock::now() - killedAt)));
-  const bool delisted = PumpUntil(
-      [&] {
-        const std::set<std::string> listed = Listed(watcher);
-        return std::none_of(killed.begin(), killed.end(), [&](const Pair* p) { return listed.contains(p->room); });
-      },
-      kExpiry + kLobbyReads + kSlack);
-  RecordProperty("roomsDelistedAfterMs", std::to_string(Ms(Clock::now() - killedAt)));
-  EXPECT_TRUE(delisted) << "the killed process's rooms are still listed";
   EXPECT_EQ(WorkersInDirectory(), std::set<uint16_t>{rooms[0].port == killedPort ? rooms[1].port : rooms[0].port});
 
   PumpFor(200ms);
