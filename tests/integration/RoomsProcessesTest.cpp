@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -95,7 +96,7 @@ struct Deployment {
 
 class RoomsProcesses : public ::testing::Test, protected Deployment, public NetClients {
  protected:
-  // Short link timeouts, so that a client hears of a dead worker within a second or two.
+  // Short link timeouts, so that a client notices a dead worker within a second or two.
   RoomsProcesses() : NetClients(std::make_unique<EnetNetwork>(net::ServerAddress{"127.0.0.1", lobbyPort}, TestLinkOptions())) {}
 
   void SetUp() override {
