@@ -494,7 +494,7 @@ void RoomServer::Status(double now) {
   log::Info(
       "stats {}: clients: {} ({} without hello), rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | handshakes: {} open, {} "
       "dropped | before ENet: {} short, {} stray, {} bad requests, {} requests over a limit | dropped: {} malformed, "
-      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy, {} tickets refused",
+      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy, {} tickets refused | away: {}, resumed: {}",
       config_.name, s.clients, s.withoutHello, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
       static_cast<double>(s.messagesOut - p.messagesOut) / span, s.handshakes,
       s.datagrams.handshakesDropped - p.datagrams.handshakesDropped, s.datagrams.tooShort - p.datagrams.tooShort,
@@ -503,7 +503,7 @@ void RoomServer::Status(double now) {
       s.wrongChannel - p.wrongChannel, s.throttled - p.throttled, cutOff, s.timedOut - p.timedOut, 100 * s.load,
       s.busy ? " (busy)" : "",
       s.turns > p.turns ? 1e3 * (s.workSeconds - p.workSeconds) / static_cast<double>(s.turns - p.turns) : 0.0,
-      s.refusedBusy - p.refusedBusy, s.ticketsRefused - p.ticketsRefused);
+      s.refusedBusy - p.refusedBusy, s.ticketsRefused - p.ticketsRefused, s.away, s.resumed - p.resumed);
   lastStatus_ = s;
   lastStatusAt_ = now;
 }
