@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,11 +160,18 @@ class SlowNetFaults : public NetFaults {
       over = true;
     });
   }
-  // The server saw the flood for what it was, and where it came from.
-  void ExpectFloodSeen() {
+  // The flooded server (of the process's lobby and workers) saw the flood for what it was, said
+  // so under its own name, and said where it came from.
+  void ExpectFloodSeenBy(const std::string& name) {
     EXPECT_TRUE(server->Running());
-    EXPECT_TRUE(server->WaitForOutput("The last dropped datagram came from " + ns->insideAddress() + ":", 2s))
-        << server->Output();
+    const std::string from = "The last dropped datagram came from " + ns->insideAddress() + ":";
+    auto seen = [&] {
+      std::istringstream log(server->Output());
+      for (std::string line; std::getline(log, line);)
+        if (line.find("[" + name + "] In ") != std::string::npos && line.find(from) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(PumpUntil(seen, 2s)) << server->Output();
   }
 };
 
@@ -183,7 +191,7 @@ TEST_F(SlowNetFaults, AFloodFromInsideTheServersNamespaceLeavesItsPlayersPlaying
   ASSERT_TRUE(PumpUntil([&] { return calls.AllArrived(); }));
   EXPECT_TRUE(calls.InOrder());
   EXPECT_TRUE(service(0).InRoom() && service(1).InRoom());
-  ExpectFloodSeen();
+  ExpectFloodSeenBy("lobby");
 }
 
 // A worker's port is as public as the lobby's: the flood there leaves that worker's rooms
@@ -224,7 +232,8 @@ TEST_F(SlowNetFaults, AFloodAtARoomWorkersPortLeavesTheRoomsOfBothWorkersPlaying
     for (const std::string& line : heard(i).lines)
       EXPECT_TRUE(line.rfind("gone", 0) != 0 && line.rfind("disconnected", 0) != 0) << line;
   }
-  ExpectFloodSeen();
+  // The workers follow the lobby's port in order.
+  ExpectFloodSeenBy("worker " + std::to_string(floodedPort - net::kDefaultPort));
 }
 
 }  // namespace
