@@ -198,7 +198,7 @@ TEST(ServerProcess, AnswersIsMeasuredAndStopsWhenAsked) {
   const std::string dataDir = ::testing::TempDir() + "load-server-" + std::to_string(getpid());
   const uint16_t port = FreeUdpPort();
   ServerProcess server(BREACHLINE_SERVER_BINARY,
-                       fmt::format("--bind 127.0.0.1 --port {} --log-level warn --data-dir {}", port, dataDir));
+                       fmt::format("--bind 127.0.0.1 --port {} --workers 2 --worker-port 0 --log-level warn --data-dir {}", port, dataDir));
   ASSERT_TRUE(server.address());
   EXPECT_EQ(*server.address(), (net::ServerAddress{"127.0.0.1", port}));
   server.AwaitAnswer(std::chrono::seconds(10));
