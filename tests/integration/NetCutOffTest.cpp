@@ -65,7 +65,9 @@ class CutOff : public ServerInNamespaceTest {
   void CallFromEach(int32_t n) {
     for (size_t i = 0; i < players(); ++i) {
       const Value args[] = {static_cast<int32_t>(i) * kStride + n};
-      ASSERT_TRUE(CopyOf(i, views[i])->view().Rpc("AddNetwork", net::RpcTarget::All, args));
+      Counter* own = CopyOf(i, views[i]);
+      ASSERT_NE(own, nullptr) << "client " << i + 1 << " lost its object";
+      ASSERT_TRUE(own->view().Rpc("AddNetwork", net::RpcTarget::All, args));
     }
   }
 
@@ -86,11 +88,23 @@ TEST_F(NetCutOff, AClientCutOffForFiveSecondsComesBackWithItsPlaceItsObjectsAndE
   // first packet it got no answer to at the soonest: the cut lasts until it has.
   while (Clock::now() - cutAt < 5s || !OthersSeeAway(kCut, true)) {
     ASSERT_LT(Clock::now() - cutAt, 16s) << "the server never noticed the cut";
-    CallFromEach(calls++);
+    ASSERT_NO_FATAL_FAILURE(CallFromEach(calls++));
     PumpFor(250ms);
   }
   EXPECT_TRUE(service(kCut).reconnecting()) << "the game never noticed the cut";
   EXPECT_TRUE(service(kCut).InRoom());
+  // Only the one was cut off: the others played on, and none of theirs reached it.
+  for (size_t i = 0; i < players(); ++i) {
+    if (i == kCut) continue;
+    EXPECT_FALSE(service(i).reconnecting()) << "client " << i + 1;
+    for (size_t s = 0; s < players(); ++s) {
+      if (s == kCut) continue;
+      ASSERT_NE(CopyOf(i, views[s]), nullptr);
+      EXPECT_EQ(CopyOf(i, views[s])->log.size(), static_cast<size_t>(calls)) << i + 1 << " of " << s + 1;
+    }
+    ASSERT_NE(CopyOf(kCut, views[i]), nullptr);
+    EXPECT_EQ(CopyOf(kCut, views[i])->log.size(), 0u) << "client " << i + 1 << "'s calls got through";
+  }
   ns->Heal();
   RecordProperty("cutMs", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cutAt).count()));
   EXPECT_GT(ns->Dropped(), 0u);
@@ -142,6 +156,7 @@ TEST_F(NetCutOffPastTheGrace, AMasterCutOffLongerIsGoneForTheOthersWithItsObject
   PumpFor(6s);
   // The game gave up when its grace ran out, counted from when it noticed the cut.
   EXPECT_EQ(service(kCut).state(), net::ClientState::Disconnected);
+  for (size_t i = 1; i < players(); ++i) EXPECT_FALSE(service(i).reconnecting()) << "client " << i + 1 << " was cut off too";
   ns->Heal();
   // The server notices 5 s or more into the cut and keeps the place for 2 s after that.
   ASSERT_TRUE(PumpUntil([&] { return heard(1).Saw("gone 1") && heard(2).Saw("gone 1"); }, 12s));
