@@ -1,7 +1,10 @@
 // A lobby that hands rooms to room workers: rooms spread over the workers, every member of a
 // room on its worker, and no way into a worker but the lobby's ticket.
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include "platform/net/PasswordSeal.h"
 #include "shared/NetBehaviour.h"
 #include "support/RedisServer.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
@@ -248,6 +252,47 @@ TEST_F(RedisCluster, TheLobbyListsAndPlacesTheRoomsOfEveryRoomsProcess) {
   ASSERT_TRUE(lobby.PumpUntil([&] { return net::NetworkService::Of(browser)->state() == net::ClientState::ConnectedToMaster; }, 3s));
   net::NetworkService::Of(browser)->JoinLobby();
   ASSERT_TRUE(lobby.PumpUntil([&] { return heard.lastList.size() == 2; }, 3s));
+}
+
+}  // namespace
+}  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+TEST(ClusterMetrics, TheFileHoldsASeriesPerServerInPrometheusTextForm) {
+  TempDir dir;
+  server::RoomClusterConfig config = TestClusterConfig(2);
+  config.server.statusIntervalSeconds = 0.1;
+  config.metricsFile = dir / "breachline.prom";
+  ClusterNetwork net(config);
+  World& w = net.AddClient("Counted");
+  net::NetworkService& s = *net::NetworkService::Of(w);
+  s.Connect("1.0", "local");
+  ASSERT_TRUE(net.PumpUntil([&] { return s.state() == net::ClientState::ConnectedToMaster; }, 3s));
+  s.CreateRoom("Alpha", {});
+  ASSERT_TRUE(net.PumpUntil([&] { return s.InRoom(); }, 3s));
+  const std::string worker = std::to_string(net.PortOf(w));
+  std::string text;
+  ASSERT_TRUE(net.PumpUntil(
+      [&] {
+        std::ifstream in(config.metricsFile);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        return text.find("port=\"" + worker + "\"} 1\n") != std::string::npos;
+      },
+      3s))
+      << text;
+  // Every line is a comment or one sample: a name, its labels and a number.
+  const std::regex sample(R"(breachline_[a-z_]+(\{[a-z]+="[^"]*"(,[a-z]+="[^"]*")*\})? -?[0-9.e+-]+)");
+  std::istringstream lines(text);
+  size_t samples = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("# HELP ") || line.starts_with("# TYPE ")) continue;
+    EXPECT_TRUE(std::regex_match(line, sample)) << line;
+    ++samples;
+  }
+  EXPECT_GT(samples, 3u * 10);  // the lobby and two workers, a dozen series each
+  EXPECT_NE(text.find("breachline_rooms{role=\"lobby\""), std::string::npos);
 }
 
 }  // namespace
