@@ -1,6 +1,5 @@
-// The server's own binary in a network namespace of the test's own, its players in the test's
-// namespace across a veth pair, and faults on that pair that loopback cannot have. These need
-// root to make the namespace and skip without it.
+// Faults on the pair between the server's namespace and its players that loopback cannot
+// have: loss, outages, floods from another address.
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -13,10 +12,7 @@
 
 #include "integration/CallStream.h"
 #include "integration/ConnectFlood.h"
-#include "integration/EnetNetwork.h"
-#include "integration/NetNamespace.h"
-#include "shared/NetBehaviour.h"
-#include "support/TempDir.h"
+#include "integration/ServerInNamespace.h"
 
 namespace bl::test {
 namespace {
@@ -25,39 +21,10 @@ using namespace std::chrono_literals;
 
 constexpr int32_t kSceneView = 7;
 
-// Made before the clients and gone after them: the namespace, and the server inside it on the
-// usual ports (the namespace has no other listener): the lobby, and its two room workers on
-// the ports after it.
-struct ServerInNamespace {
-  ServerInNamespace() : ns(NetNamespace::Make(whyNot)) {
-    if (!ns) return;
-    server = ns->Start({BREACHLINE_SERVER_BINARY, "--bind", ns->insideAddress(), "--port",
-                        std::to_string(net::kDefaultPort), "--workers", "2", "--data-dir", dir.Path().string()},
-                       dir / "server.log");
-  }
-  net::ServerAddress address() const { return {ns ? ns->insideAddress() : "127.0.0.1", net::kDefaultPort}; }
-
-  TempDir dir;
-  std::string whyNot;
-  std::unique_ptr<NetNamespace> ns;
-  std::unique_ptr<ChildProcess> server;  // stops before the namespace goes
-};
-
-class NetFaults : public ::testing::Test, protected ServerInNamespace, public NetClients {
+// The game's own link timeouts: what a player on a bad line has.
+class NetFaults : public ServerInNamespaceTest {
  protected:
-  // The game's own link timeouts: what a player on a bad line has.
-  NetFaults() : NetClients(std::make_unique<EnetNetwork>(address(), net::EnetLinkOptions{})) {}
-
-  void SetUp() override {
-    if (!ns) GTEST_SKIP() << whyNot;
-    ASSERT_TRUE(server->WaitForOutput("lobby: listening on", 5s)) << server->Output();
-  }
-  void TearDown() override {
-    if (HasFailure() && server) std::cerr << "The server's log:\n" << server->Output();
-  }
-
-  EnetNetwork& enet() { return static_cast<EnetNetwork&>(network()); }  // built so just above
-  void PumpFor(std::chrono::milliseconds duration) { enet().PumpFor(duration); }
+  NetFaults() : ServerInNamespaceTest({}, net::EnetLinkOptions{}) {}
 };
 
 TEST_F(NetFaults, UnderTenPercentLossBothWaysEveryReliableCallArrivesOnceAndInOrder) {
