@@ -199,11 +199,15 @@ void RoomCluster::Listen() {
 
 std::optional<net::RoomBroker::Place> RoomCluster::Choose(const std::string& lobby) {
   const std::string region = RegionOf(lobby);
-  // Tickets count until the workers' reports can have caught up with them.
+  // Each ticket counts until the workers' reports can have caught up with it; one at a time, so
+  // that a worker's count does not drop all at once while its report still lags.
   const double now = Seconds();
   const double window =
       std::chrono::duration<double>(config_.agent.heartbeat + config_.agent.readEvery).count() + 0.5;
-  std::erase_if(recent_, [&](const auto& r) { return now - r.second.since > window; });
+  for (auto it = recent_.begin(); it != recent_.end();) {
+    while (!it->second.empty() && now - it->second.front() > window) it->second.pop_front();
+    it = it->second.empty() ? recent_.erase(it) : std::next(it);
+  }
   const DirectoryEntry* bestEntry = nullptr;
   const DirectoryWorker* best = nullptr;
   uint64_t bestScore = 0;
@@ -214,7 +218,7 @@ std::optional<net::RoomBroker::Place> RoomCluster::Choose(const std::string& lob
     for (const DirectoryWorker& w : e.workers) {
       if (w.busy) continue;
       auto it = recent_.find(fmt::format("{}:{}", e.host, w.port));
-      const uint64_t score = uint64_t{w.clients} + (it == recent_.end() ? 0 : it->second.tickets);
+      const uint64_t score = uint64_t{w.clients} + (it == recent_.end() ? 0 : it->second.size());
       if (!best || score < bestScore || (score == bestScore && w.load < best->load)) {
         best = &w;
         bestEntry = &e;
@@ -227,9 +231,7 @@ std::optional<net::RoomBroker::Place> RoomCluster::Choose(const std::string& lob
 }
 
 void RoomCluster::NoteIssued(const net::RoomBroker::Place& place) {
-  Recent& r = recent_[fmt::format("{}:{}", place.host, place.port)];
-  if (r.tickets == 0) r.since = Seconds();
-  ++r.tickets;
+  recent_[fmt::format("{}:{}", place.host, place.port)].push_back(Seconds());
 }
 
 // ---- metrics -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // members of a room are on its worker.
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -89,11 +90,7 @@ class RoomCluster {
   // The lobby's view: the directory's last read, and the tickets handed out lately, which the
   // workers' reports may not count yet.
   std::shared_ptr<const std::vector<DirectoryEntry>> seen_;
-  struct Recent {
-    uint32_t tickets = 0;
-    double since = 0;
-  };
-  std::unordered_map<std::string, Recent> recent_;  // by "host:port"
+  std::unordered_map<std::string, std::deque<double>> recent_;  // when each ticket went out, by "host:port"
 };
 
 }  // namespace bl::server

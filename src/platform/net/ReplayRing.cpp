@@ -19,7 +19,9 @@ void ReplayRing::Clear() {
 
 uint32_t ReplayRing::ReadLength(size_t at) const {
   uint8_t raw[kHeader];
-  for (size_t i = 0; i < kHeader; ++i) raw[i] = store_[(at + i) % store_.size()];
+  const size_t first = std::min(kHeader, store_.size() - at);
+  std::memcpy(raw, store_.data() + at, first);
+  std::memcpy(raw + first, store_.data(), kHeader - first);
   uint32_t size;
   std::memcpy(&size, raw, kHeader);
   return size;
@@ -55,7 +57,10 @@ void ReplayRing::Grow(size_t atLeast) {
   size = std::min(size, capacity_);
   if (size <= store_.size()) return;
   std::vector<uint8_t> grown(size);
-  for (size_t i = 0; i < used_; ++i) grown[i] = store_[(head_ + i) % store_.size()];
+  // Every member of a room grows at about the same moment: two copies, not a loop per byte.
+  const size_t first = std::min(used_, store_.size() - head_);
+  if (first) std::memcpy(grown.data(), store_.data() + head_, first);
+  if (used_ > first) std::memcpy(grown.data() + first, store_.data(), used_ - first);
   store_.swap(grown);
   head_ = 0;
 }

@@ -46,7 +46,10 @@ class ReplayRing {
  private:
   uint32_t ReadLength(size_t at) const;
   void Write(size_t at, const uint8_t* bytes, size_t size);
-  size_t Advance(size_t at, size_t by) const { return (at + by) % store_.size(); }
+  size_t Advance(size_t at, size_t by) const {  // by is at most the store's size
+    const size_t to = at + by;
+    return to >= store_.size() ? to - store_.size() : to;
+  }
   // Contiguous bytes of a message, copied into scratch when it wraps around the end.
   std::span<const uint8_t> View(size_t at, size_t size) const;
   void DropOldest();
