@@ -18,7 +18,7 @@
 #include "platform/net/Hub.h"
 #include "platform/net/NetworkService.h"
 #include "platform/net/ServerSettings.h"
-#include "server/RoomServer.h"
+#include "server/RoomCluster.h"
 
 namespace bl {
 namespace {
@@ -37,14 +37,14 @@ net::NetworkService& Service(const World& world) { return *net::NetworkService::
 
 }  // namespace
 
-// The room server of Host turns on its own thread; the clients reach it over loopback.
+// The room server of Host, a lobby and one room worker as a dedicated server has them, turns on
+// threads of its own; the clients reach it over loopback.
 struct ClientSession::Hosted {
-  std::unique_ptr<server::RoomServer> server;
+  std::unique_ptr<server::RoomCluster> server;
   std::thread thread;
   ~Hosted() {
     server->Stop();
     thread.join();
-    server->Shutdown(std::chrono::milliseconds(200));
   }
 };
 
@@ -153,38 +153,43 @@ int ClientSession::AddClient(std::string& error) {
 
 bool ClientSession::Host(uint16_t port, const std::string& bindAddress, std::string& error) {
   if (hosted_) {
-    error = fmt::format("This run hosts a room server already, on port {}.", hosted_->server->port());
+    error = fmt::format("This run hosts a room server already, on port {}.", hosted_->server->lobbyPort());
     return false;
   }
   if (hub_) {
     error = "The in-process hub's clients cannot also play on a room server.";
     return false;
   }
-  server::RoomServerConfig config;
+  server::RoomClusterConfig cluster;
+  server::RoomServerConfig& config = cluster.server;
   config.port = port;
   config.bindAddress = bindAddress;
   if (options_.profileDir) config.dataDir = *options_.profileDir / "server";
   // Whatever region a player chose, this server is the one.
   if (const auto* settings = net::ServerSettings::Of(world(1)); settings && !settings->regions().empty())
     config.rooms.regions = settings->regions();
+  // A game on the local network is a room or two: one worker, on the port after the lobby's.
+  cluster.workers = 1;
+  cluster.firstWorkerPort = port != 0 && port < 65535 ? static_cast<uint16_t>(port + 1) : 0;
+  cluster.shutdownGrace = std::chrono::milliseconds(200);
   auto hosted = std::make_unique<Hosted>();
   try {
-    hosted->server = std::make_unique<server::RoomServer>(config);
+    hosted->server = std::make_unique<server::RoomCluster>(std::move(cluster));
   } catch (const server::RoomServerError& e) {
     error = e.what();
     return false;
   }
-  server::RoomServer& server = *hosted->server;
+  server::RoomCluster& server = *hosted->server;
   hosted->thread = std::thread([&server] { server.Run(); });
   hosted_ = std::move(hosted);
-  const net::ServerAddress address{"127.0.0.1", server.port()};
+  const net::ServerAddress address{"127.0.0.1", server.lobbyPort()};
   makeLink_ = [address] { return std::make_unique<net::EnetLink>(address); };
   for (const Client& client : clients_) Service(*client.world).SetLink(makeLink_());
   SetRealTime(true);
   return true;
 }
 
-uint16_t ClientSession::hostedPort() const { return hosted_ ? hosted_->server->port() : 0; }
+uint16_t ClientSession::hostedPort() const { return hosted_ ? hosted_->server->lobbyPort() : 0; }
 
 int ClientSession::FirstClientWithout(const std::function<bool(World&)>& done) const {
   for (int client = 1; client <= clientCount(); ++client)

@@ -29,7 +29,7 @@ namespace net {
 class Hub;
 }
 namespace server {
-class RoomServer;
+class RoomCluster;
 }
 
 struct SessionOptions {

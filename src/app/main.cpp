@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, bl::ClientSession::kMaxClients));
   cli.add_flag("--realtime", realTime, "Pace headless frames to the clock (on by default with --host or --server).");
   cli.add_flag("--host", host, "Also run a room server in this process, for a game on the local network.");
-  cli.add_option("--port", hostPort, "Port of the room server that --host starts.");
+  cli.add_option("--port", hostPort, "Port of the room server that --host starts; its room worker takes the next one.");
   cli.add_option("--server", server, "Play on this room server (host:port) whatever region is chosen.");
   cli.add_flag("--headless", headless, "Run without a window, driven by console commands.");
   std::string windowSize = "1280x720";

@@ -262,6 +262,8 @@ std::string RoomCluster::Metrics() const {
   metric("refused_busy_total", "counter", "Hellos and new rooms refused while busy.", [](S s) { return s.refusedBusy; });
   metric("tickets_refused_total", "counter", "Forged, expired or replayed room tickets.",
          [](S s) { return s.ticketsRefused; });
+  metric("away", "gauge", "Members whose link dropped, in their grace period.", [](S s) { return s.away; });
+  metric("resumed_total", "counter", "Members back in their room on a new link.", [](S s) { return s.resumed; });
   metric("timed_out_total", "counter", "Connections lost without a goodbye.", [](S s) { return s.timedOut; });
   metric("work_seconds_total", "counter", "Time the server thread spent at work.", [](S s) { return s.workSeconds; });
   out += fmt::format("# HELP breachline_directory_reachable 1 while the room directory answers.\n"

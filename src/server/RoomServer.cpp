@@ -170,7 +170,7 @@ void RoomServer::Poll(std::chrono::milliseconds wait) {
     if (++handled >= kMaxEventsPerTurn) break;
     got = enet_host_check_events(enet_, &e);
   }
-  if (got < 0 && !socketFailed_) log::Error("The server's socket failed; clients may time out.");
+  if (got < 0 && !socketFailed_) log::Error("[{}] The server's socket failed; clients may time out.", config_.name);
   socketFailed_ = got < 0;
   double now = Now();
   if (now >= nextHousekeeping_) {
@@ -199,11 +199,11 @@ void RoomServer::NoteTurn(std::chrono::steady_clock::duration work, std::chrono:
   const LoadMeterConfig& c = load_.config();
   if (load_.busy())
     log::Warn(
-        "The server is busy: its thread works {:.0f}% of the time (busy from {:.0f}%). New connections and rooms are "
-        "refused until it is below {:.0f}%.",
-        100 * load_.share(), 100 * c.busyShare, 100 * (c.busyShare - c.calmMargin));
+        "[{}] The server is busy: its thread works {:.0f}% of the time (busy from {:.0f}%). New connections and rooms "
+        "are refused until it is below {:.0f}%.",
+        config_.name, 100 * load_.share(), 100 * c.busyShare, 100 * (c.busyShare - c.calmMargin));
   else
-    log::Info("The server is no longer busy ({:.0f}% of the time at work); it takes new connections and rooms again.",
+    log::Info("[{}] The server is no longer busy ({:.0f}% of the time at work); it takes new connections and rooms again.", config_.name,
               100 * load_.share());
 }
 
@@ -247,7 +247,7 @@ void RoomServer::OnConnect(ENetPeer* peer) {
   ++open_;
   if (open_ > config_.maxClients) {
     ++stats_.turnedAwayFull;
-    log::Info("Turned {} away: the server is full.", ref.address);
+    log::Info("[{}] Turned {} away: the server is full.", config_.name, ref.address);
     Close(ref, DisconnectCode::Full);
     return;
   }
@@ -255,7 +255,7 @@ void RoomServer::OnConnect(ENetPeer* peer) {
   char ip[64] = "?";
   enet_address_get_host_ip(&peer->address, ip, sizeof ip);
   host_->OnConnect(id, ip);
-  log::Info("Connection {} from {}.", id, ref.address);
+  log::Info("[{}] Connection {} from {}.", config_.name, id, ref.address);
 }
 
 void RoomServer::OnGone(ENetPeer* peer, uint32_t data) {
@@ -265,10 +265,10 @@ void RoomServer::OnGone(ENetPeer* peer, uint32_t data) {
   if (!c->closing) {
     --open_;
     if (data == static_cast<uint32_t>(DisconnectCode::Goodbye)) {
-      log::Info("Connection {} ({}) left.", c->id, c->address);
+      log::Info("[{}] Connection {} ({}) left.", config_.name, c->id, c->address);
     } else {
       ++stats_.timedOut;
-      log::Info("Connection {} ({}) was lost.", c->id, c->address);
+      log::Info("[{}] Connection {} ({}) was lost.", config_.name, c->id, c->address);
     }
     // Its member leaves its room, as if it had said so; one that was lost may come back.
     if (c->inRoomHost && data == static_cast<uint32_t>(DisconnectCode::Goodbye)) host_->OnDisconnect(c->id);
@@ -295,7 +295,7 @@ void RoomServer::NoteDrop(Connection& c, double now) {
   c.lastDrop = now;
   if (now - c.streakStart < config_.floodCutoffSeconds) return;
   ++stats_.cutOffFlooding;
-  log::Warn("Connection {} ({}) kept sending over its budget for {:.0f} s and was cut off.", c.id, c.address,
+  log::Warn("[{}] Connection {} ({}) kept sending over its budget for {:.0f} s and was cut off.", config_.name, c.id, c.address,
             now - c.streakStart);
   Close(c, DisconnectCode::Flooding);
 }
@@ -310,14 +310,14 @@ void RoomServer::OnReceive(Connection& c, uint8_t channel, std::span<const uint8
   }
   if (bytes.size() > net::limits::kMessage || !net::DecodeInto(bytes, decoded_, decodeError_)) {
     ++stats_.malformed;
-    log::Debug("Connection {}: a message was dropped: {}", c.id,
+    log::Debug("[{}] Connection {}: a message was dropped: {}", config_.name, c.id,
                bytes.size() > net::limits::kMessage ? "it is larger than a message may be." : decodeError_);
     return;
   }
   if (channel != net::kReliableChannel && !net::IsUnreliable(decoded_)) {
     // Out of order with the rest, it would break the room's rules.
     ++stats_.wrongChannel;
-    log::Debug("Connection {}: a {} message came on the unreliable channel and was dropped.", c.id,
+    log::Debug("[{}] Connection {}: a {} message came on the unreliable channel and was dropped.", config_.name, c.id,
                net::MessageName(decoded_));
     return;
   }
@@ -386,7 +386,7 @@ void RoomServer::Close(Connection& c, DisconnectCode code, Farewell farewell) {
 void RoomServer::CloseDeferred() {
   for (net::ConnectionId id : toClose_)
     if (Connection* c = Find(id)) {
-      log::Info("Connection {} ({}) was refused.", c->id, c->address);
+      log::Info("[{}] Connection {} ({}) was refused.", config_.name, c->id, c->address);
       Close(*c, DisconnectCode::Refused, Farewell::AlreadyTold);
     }
   toClose_.clear();
@@ -408,7 +408,7 @@ void RoomServer::SendRaw(net::ConnectionId id, std::span<const uint8_t> bytes) {
 void RoomServer::CloseTakenOver() {
   for (net::ConnectionId id : takenOver_)
     if (Connection* c = Find(id)) {
-      log::Info("Connection {} ({}) was taken over by the resume of its member.", c->id, c->address);
+      log::Info("[{}] Connection {} ({}) was taken over by the resume of its member.", config_.name, c->id, c->address);
       c->inRoomHost = false;  // the member lives on in the new connection
       Close(*c, DisconnectCode::Goodbye, Farewell::DropQueued);
     }
@@ -440,14 +440,14 @@ void RoomServer::Housekeeping(double now) {
       }
     } else if (!c.greeted && now - c.connectedAt > config_.helloTimeoutSeconds) {
       ++stats_.cutOffSilent;
-      log::Info("Connection {} ({}) said no hello in {:.0f} s and was closed.", c.id, c.address,
+      log::Info("[{}] Connection {} ({}) said no hello in {:.0f} s and was closed.", config_.name, c.id, c.address,
                 config_.helloTimeoutSeconds);
       Close(c, DisconnectCode::NoHello);
     } else if (c.sentSinceCheck) {
       c.sentSinceCheck = false;
       if (QueuedBytes(c) > config_.maxQueuedBytes) {
         ++stats_.cutOffSlow;
-        log::Warn("Connection {} ({}) fell more than {} KiB behind and was cut off.", c.id, c.address,
+        log::Warn("[{}] Connection {} ({}) fell more than {} KiB behind and was cut off.", config_.name, c.id, c.address,
                   config_.maxQueuedBytes / 1024);
         Close(c, DisconnectCode::TooSlow, Farewell::DropQueued);
       }
@@ -470,10 +470,10 @@ void RoomServer::ReportDrops(double now) {
   const uint64_t after = DroppedAfterEnet(stats_) - DroppedAfterEnet(p);
   if (now < nextDropReport_ || before + after == 0) return;
   log::Warn(
-      "In {:.1f} s, {} datagrams were dropped before ENet ({} short, {} stray, {} bad connection requests, {} "
+      "[{}] In {:.1f} s, {} datagrams were dropped before ENet ({} short, {} stray, {} bad connection requests, {} "
       "connection requests over a limit, {} unfinished handshakes) and {} messages after it ({} malformed, {} on the "
       "wrong channel, {} over budget).{}",
-      now - lastDropReportAt_, before, d.tooShort - q.tooShort, d.stray - q.stray, d.badRequests - q.badRequests,
+      config_.name, now - lastDropReportAt_, before, d.tooShort - q.tooShort, d.stray - q.stray, d.badRequests - q.badRequests,
       d.refusedRequests - q.refusedRequests, d.handshakesDropped - q.handshakesDropped, after,
       stats_.malformed - p.malformed, stats_.wrongChannel - p.wrongChannel, stats_.throttled - p.throttled,
       before ? fmt::format(" The last dropped datagram came from {}.", AddressOf(filter_->lastDropped())) : "");
@@ -494,7 +494,7 @@ void RoomServer::Status(double now) {
   log::Info(
       "stats {}: clients: {} ({} without hello), rooms: {} | in: {:.0f} msg/s, out: {:.0f} msg/s | handshakes: {} open, {} "
       "dropped | before ENet: {} short, {} stray, {} bad requests, {} requests over a limit | dropped: {} malformed, "
-      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy, {} tickets refused",
+      "{} wrong channel, {} over budget | cut off: {}, lost: {} | load: {:.0f}%{}, {:.2f} ms a turn, {} refused busy, {} tickets refused | away: {}, resumed: {}",
       config_.name, s.clients, s.withoutHello, s.rooms, static_cast<double>(s.messagesIn - p.messagesIn) / span,
       static_cast<double>(s.messagesOut - p.messagesOut) / span, s.handshakes,
       s.datagrams.handshakesDropped - p.datagrams.handshakesDropped, s.datagrams.tooShort - p.datagrams.tooShort,
@@ -503,7 +503,7 @@ void RoomServer::Status(double now) {
       s.wrongChannel - p.wrongChannel, s.throttled - p.throttled, cutOff, s.timedOut - p.timedOut, 100 * s.load,
       s.busy ? " (busy)" : "",
       s.turns > p.turns ? 1e3 * (s.workSeconds - p.workSeconds) / static_cast<double>(s.turns - p.turns) : 0.0,
-      s.refusedBusy - p.refusedBusy, s.ticketsRefused - p.ticketsRefused);
+      s.refusedBusy - p.refusedBusy, s.ticketsRefused - p.ticketsRefused, s.away, s.resumed - p.resumed);
   lastStatus_ = s;
   lastStatusAt_ = now;
 }
@@ -557,7 +557,7 @@ void RoomServer::Shutdown(std::chrono::milliseconds grace) {
     else if (got > 0)
       Handle(e);
   }
-  log::Info("Shut down; {} clients were told, {} had not answered yet.", told, connections_.size());
+  log::Info("[{}] Shut down; {} clients were told, {} had not answered yet.", config_.name, told, connections_.size());
   connections_.clear();
   enet_host_destroy(enet_);
   enet_ = nullptr;

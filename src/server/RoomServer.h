@@ -29,7 +29,12 @@ struct RoomServerConfig {
   std::string bindAddress = "0.0.0.0";
   uint16_t port = net::kDefaultPort;  // 0: any free port; port() tells which
   size_t maxClients = 512;
-  net::RoomHostConfig rooms{.graceSeconds = 10};
+  // A real server keeps a dropped member's place for 10 s.
+  net::RoomHostConfig rooms = [] {
+    net::RoomHostConfig c;
+    c.graceSeconds = 10;
+    return c;
+  }();
   // Holds the key pair that passwords are sealed to (kKeyFile), made at the first start. Empty:
   // a new pair in memory for each run (tests).
   std::filesystem::path dataDir;

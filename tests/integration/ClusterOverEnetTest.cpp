@@ -1,7 +1,12 @@
 // A lobby that hands rooms to room workers: rooms spread over the workers, every member of a
 // room on its worker, and no way into a worker but the lobby's ticket.
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -9,14 +14,30 @@
 #include "platform/net/PasswordSeal.h"
 #include "shared/NetBehaviour.h"
 #include "support/RedisServer.h"
+#include "support/TempDir.h"
 
 namespace bl::test {
 namespace {
 
 class Cluster : public ::testing::Test, public NetClients {
  protected:
-  Cluster() : NetClients(std::make_unique<ClusterNetwork>()) {}
+  explicit Cluster(size_t workers = 2) : NetClients(std::make_unique<ClusterNetwork>(Config(workers))) {}
   ClusterNetwork& net() { return static_cast<ClusterNetwork&>(network()); }
+
+  // The deployment's ticket key, known to the tests, which sign tickets as the lobby does.
+  static const server::TicketKey& Key() {
+    static const server::TicketKey key = server::TicketKey::Generate();
+    return key;
+  }
+  static server::RoomClusterConfig Config(size_t workers) {
+    server::RoomClusterConfig c = TestClusterConfig(workers);
+    c.ticketKey = Key();
+    return c;
+  }
+  static std::vector<uint8_t> Signed(const server::TicketKey& with, const server::TicketGrant& grant,
+                                     std::chrono::seconds lifetime = server::kTicketLifetime) {
+    return with.Issue(grant, std::chrono::system_clock::now() + lifetime);
+  }
 
   // A raw peer that said hello to the given port.
   RawClient& Greeted(uint16_t port, const std::string& nick = "Raw") {
@@ -49,6 +70,12 @@ class Cluster : public ::testing::Test, public NetClients {
   }
 
   std::vector<std::unique_ptr<RawClient>> raws_;
+};
+
+// Every room on the one worker: a good ticket for one room is good at the worker of any other.
+class OneWorkerCluster : public Cluster {
+ protected:
+  OneWorkerCluster() : Cluster(1) {}
 };
 
 TEST_F(Cluster, RoomsSpreadOverTheWorkersWithEveryMemberOnItsRoomsWorker) {
@@ -170,6 +197,84 @@ TEST_F(Cluster, AWorkerTakesNobodyWithoutTheLobbysTicketAndEachTicketOnce) {
   EXPECT_EQ(Service(maker).members().size(), 2u);
 }
 
+// Tickets with everything right but one thing: each is turned away with its sentence, counted,
+// and the connection closed, and none of them uses the lobby's ticket up.
+TEST_F(Cluster, ATicketWrongInOneWayIsRefusedWithItsSentenceAndUsesNothingUp) {
+  World& maker = Connected("Maker");
+  Service(maker).CreateRoom("Den", {});
+  ASSERT_TRUE(PumpUntil([&] { return Service(maker).InRoom(); }));
+  const net::RoomTicket issued = TicketFor("Den", "", "Kilo");
+  const uint16_t worker = net().PortOf(maker);
+  ASSERT_EQ(issued.port, worker);
+  const std::vector<uint16_t> ports = net().cluster().workerPorts();
+  const uint16_t other = ports[0] == worker ? ports[1] : ports[0];
+  const server::TicketGrant grant{false, "1.0\nlocal", "Den", "Kilo", worker};
+  std::vector<uint8_t> random(issued.ticket.size());
+  std::mt19937 bytes(7);
+  for (uint8_t& b : random) b = static_cast<uint8_t>(bytes());
+
+  const std::string notValid = "The room's ticket is not valid here; go through the lobby.";
+  struct Case {
+    const char* what;
+    uint16_t at;
+    std::vector<uint8_t> bytes;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"random bytes", worker, random, notValid},
+      {"empty", worker, {}, notValid},
+      {"signed with another key", worker, Signed(server::TicketKey::Generate(), grant), notValid},
+      {"the lobby's, at the other worker", other, issued.ticket, notValid},
+      {"expired", worker, Signed(Key(), grant, -1s), "The room's ticket has expired; try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t refusedBefore = TicketsRefused();
+    RawClient& raw = Greeted(c.at, "Kilo");
+    raw.Send(net::RedeemTicket{c.bytes});
+    raw.Send(net::JoinRoom{"Den", {}});
+    ASSERT_TRUE(Pump([&] { return raw.Last<net::Refused>() && raw.disconnected; }));
+    EXPECT_EQ(raw.Last<net::Refused>()->reason, c.refusal);
+    EXPECT_FALSE(raw.Last<net::RoomJoined>());
+    EXPECT_TRUE(Pump([&] { return TicketsRefused() == refusedBefore + 1; })) << TicketsRefused();
+  }
+
+  RawClient& kilo = Greeted(worker, "Kilo");
+  kilo.Send(net::RedeemTicket{issued.ticket});
+  kilo.Send(net::JoinRoom{"Den", {}});
+  ASSERT_TRUE(Pump([&] { return kilo.Last<net::RoomJoined>(); }));
+  EXPECT_EQ(Service(maker).members().size(), 2u);
+}
+
+TEST_F(OneWorkerCluster, AGoodTicketForAnotherRoomDoesNotOpenAPrivateRoomOnTheSameWorker) {
+  World& owner = Connected("Owner");
+  Service(owner).CreateRoom("Vault", {}, "secret");
+  ASSERT_TRUE(PumpUntil([&] { return Service(owner).InRoom(); }));
+  World& host = Connected("Host");
+  Service(host).CreateRoom("Open", {});
+  ASSERT_TRUE(PumpUntil([&] { return Service(host).InRoom(); }));
+
+  // The intruder is let into the open room, and takes that ticket to the worker to ask for
+  // the private room instead: to join it, and to make it anew.
+  const net::RoomTicket ticket = TicketFor("Open", "", "Intruder");
+  ASSERT_EQ(ticket.port, net().PortOf(owner));
+  RawClient& intruder = Greeted(ticket.port, "Intruder");
+  intruder.Send(net::RedeemTicket{ticket.ticket});
+  intruder.Send(net::JoinRoom{"Vault", {}});
+  intruder.Send(net::CreateRoom{"Vault", {}, {}});
+  ASSERT_TRUE(Pump([&] { return intruder.Last<net::JoinFailed>() && intruder.Last<net::CreateFailed>(); }));
+  EXPECT_FALSE(intruder.Last<net::Refused>()) << "the ticket itself was good";
+  EXPECT_EQ(intruder.Last<net::JoinFailed>()->reason, "A room is joined through the lobby.");
+  EXPECT_EQ(intruder.Last<net::CreateFailed>()->reason, "A room is made through the lobby.");
+  EXPECT_FALSE(intruder.Last<net::RoomJoined>());
+  EXPECT_EQ(Service(owner).members().size(), 1u);
+  // The grant is still the open room's: it takes the intruder there and nowhere else.
+  intruder.Send(net::JoinRoom{"Open", {}});
+  ASSERT_TRUE(Pump([&] { return intruder.Last<net::RoomJoined>(); }));
+  EXPECT_EQ(intruder.Last<net::RoomJoined>()->name, "Open");
+  EXPECT_EQ(Service(owner).members().size(), 1u);
+}
+
 TEST_F(Cluster, TwoMakersOfOneNameAtOnceGetOneRoomBetweenThem) {
   World& a = Connected("A");
   Service(a).JoinLobby();
@@ -248,6 +353,47 @@ TEST_F(RedisCluster, TheLobbyListsAndPlacesTheRoomsOfEveryRoomsProcess) {
   ASSERT_TRUE(lobby.PumpUntil([&] { return net::NetworkService::Of(browser)->state() == net::ClientState::ConnectedToMaster; }, 3s));
   net::NetworkService::Of(browser)->JoinLobby();
   ASSERT_TRUE(lobby.PumpUntil([&] { return heard.lastList.size() == 2; }, 3s));
+}
+
+}  // namespace
+}  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+TEST(ClusterMetrics, TheFileHoldsASeriesPerServerInPrometheusTextForm) {
+  TempDir dir;
+  server::RoomClusterConfig config = TestClusterConfig(2);
+  config.server.statusIntervalSeconds = 0.1;
+  config.metricsFile = dir / "breachline.prom";
+  ClusterNetwork net(config);
+  World& w = net.AddClient("Counted");
+  net::NetworkService& s = *net::NetworkService::Of(w);
+  s.Connect("1.0", "local");
+  ASSERT_TRUE(net.PumpUntil([&] { return s.state() == net::ClientState::ConnectedToMaster; }, 3s));
+  s.CreateRoom("Alpha", {});
+  ASSERT_TRUE(net.PumpUntil([&] { return s.InRoom(); }, 3s));
+  const std::string worker = std::to_string(net.PortOf(w));
+  std::string text;
+  ASSERT_TRUE(net.PumpUntil(
+      [&] {
+        std::ifstream in(config.metricsFile);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        return text.find("port=\"" + worker + "\"} 1\n") != std::string::npos;
+      },
+      3s))
+      << text;
+  // Every line is a comment or one sample: a name, its labels and a number.
+  const std::regex sample(R"(breachline_[a-z_]+(\{[a-z]+="[^"]*"(,[a-z]+="[^"]*")*\})? -?[0-9.e+-]+)");
+  std::istringstream lines(text);
+  size_t samples = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("# HELP ") || line.starts_with("# TYPE ")) continue;
+    EXPECT_TRUE(std::regex_match(line, sample)) << line;
+    ++samples;
+  }
+  EXPECT_GT(samples, 3u * 10);  // the lobby and two workers, a dozen series each
+  EXPECT_NE(text.find("breachline_rooms{role=\"lobby\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "integration/EnetNetwork.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <thread>
 
 #include <enet/enet.h>
@@ -73,6 +77,14 @@ void RawClient::Poll() {
   enet_host_flush(host_);
 }
 
+uint16_t DroppableLink::localPort() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  const int socket = link_.socketHandle();
+  if (socket < 0 || getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
 // ---- network --------------------------------------------------------------------------------
 
 EnetNetwork::EnetNetwork() : server_(std::make_unique<server::RoomServer>(TestServerConfig())) {}
@@ -132,14 +144,28 @@ void EnetNetwork::PumpFor(std::chrono::milliseconds duration) {
   while (std::chrono::steady_clock::now() < end) Turn();
 }
 
-void EnetNetwork::Drop(World& client) {
+DroppableLink* EnetNetwork::LinkOf(const World& client) const {
   for (size_t i = 0; i < worlds_.size(); ++i)
-    if (worlds_[i].get() == &client) links_[i]->Drop();
+    if (worlds_[i].get() == &client) return links_[i];
+  return nullptr;
+}
+
+void EnetNetwork::Drop(World& client) {
+  if (DroppableLink* link = LinkOf(client)) link->Drop();
+}
+
+uint16_t EnetNetwork::PortOf(const World& client) const {
+  const DroppableLink* link = LinkOf(client);
+  return link ? link->port() : 0;
+}
+
+uint16_t EnetNetwork::LocalPort(World& client) const {
+  const DroppableLink* link = LinkOf(client);
+  return link ? link->localPort() : 0;
 }
 
 void EnetNetwork::Cut(World& client, std::chrono::milliseconds downFor) {
-  for (size_t i = 0; i < worlds_.size(); ++i)
-    if (worlds_[i].get() == &client) links_[i]->Cut(downFor);
+  if (DroppableLink* link = LinkOf(client)) link->Cut(downFor);
 }
 
 }  // namespace bl::test

@@ -102,6 +102,8 @@ class DroppableLink : public net::Link {
   }
   // The server this link is connected to: the lobby, or a room's worker.
   uint16_t port() const { return link_.server().port; }
+  // The link's own UDP port now (a new one on every connection); 0 while closed.
+  uint16_t localPort() const;
 
  private:
   net::EnetLink link_;
@@ -123,6 +125,8 @@ class EnetNetwork : public TestNetwork {
   void Drop(World& client) override;
   // As Drop, and connecting again fails for that long.
   void Cut(World& client, std::chrono::milliseconds downFor);
+  // The client's UDP port now, as the server sees it; 0 while its link is closed.
+  uint16_t LocalPort(World& client) const;
 
   // Turns of everything for this long, whatever happens.
   void PumpFor(std::chrono::milliseconds duration);
@@ -134,6 +138,8 @@ class EnetNetwork : public TestNetwork {
   server::RoomServer& server() { return *server_; }
   // A bare ENet peer that starts connecting; it is polled every turn.
   RawClient& AddRaw();
+  // The port the client's link is on now: the lobby's or its room worker's.
+  uint16_t PortOf(const World& client) const;
 
   // The test runs the server on a thread of its own: turns leave it alone.
   bool serverOnItsOwnThread = false;
@@ -143,6 +149,7 @@ class EnetNetwork : public TestNetwork {
  private:
   // One turn of everything: the server, every client world, every raw client, then everyTurn.
   void Turn();
+  DroppableLink* LinkOf(const World& client) const;
 
   std::unique_ptr<server::RoomServer> server_;
   std::optional<net::ServerAddress> remote_;

@@ -1,20 +1,18 @@
-// The server's own binary in a network namespace of the test's own, its players in the test's
-// namespace across a veth pair, and faults on that pair that loopback cannot have. These need
-// root to make the namespace and skip without it.
+// Faults on the pair between the server's namespace and its players that loopback cannot
+// have: loss, outages, floods from another address.
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "integration/CallStream.h"
 #include "integration/ConnectFlood.h"
-#include "integration/EnetNetwork.h"
-#include "integration/NetNamespace.h"
-#include "shared/NetBehaviour.h"
-#include "support/TempDir.h"
+#include "integration/ServerInNamespace.h"
 
 namespace bl::test {
 namespace {
@@ -23,43 +21,11 @@ using namespace std::chrono_literals;
 
 constexpr int32_t kSceneView = 7;
 
-// Made before the clients and gone after them: the namespace, and the server inside it on the
-// usual ports (the namespace has no other listener): the lobby, and its two room workers on
-// the ports after it.
-struct ServerInNamespace {
-  ServerInNamespace() : ns(NetNamespace::Make(whyNot)) {
-    if (!ns) return;
-    server = ns->Start({BREACHLINE_SERVER_BINARY, "--bind", ns->insideAddress(), "--port",
-                        std::to_string(net::kDefaultPort), "--workers", "2", "--data-dir", dir.Path().string()},
-                       dir / "server.log");
-  }
-  net::ServerAddress address() const { return {ns ? ns->insideAddress() : "127.0.0.1", net::kDefaultPort}; }
-
-  TempDir dir;
-  std::string whyNot;
-  std::unique_ptr<NetNamespace> ns;
-  std::unique_ptr<ChildProcess> server;  // stops before the namespace goes
-};
-
-class NetFaults : public ::testing::Test, protected ServerInNamespace, public NetClients {
+// The game's own link timeouts: what a player on a bad line has.
+class NetFaults : public ServerInNamespaceTest {
  protected:
-  // The game's own link timeouts: what a player on a bad line has.
-  NetFaults() : NetClients(std::make_unique<EnetNetwork>(address(), net::EnetLinkOptions{})) {}
-
-  void SetUp() override {
-    if (!ns) GTEST_SKIP() << whyNot;
-    ASSERT_TRUE(server->WaitForOutput("lobby: listening on", 5s)) << server->Output();
-  }
-  void TearDown() override {
-    if (HasFailure() && server) std::cerr << "The server's log:\n" << server->Output();
-  }
-
-  EnetNetwork& enet() { return static_cast<EnetNetwork&>(network()); }  // built so just above
-  void PumpFor(std::chrono::milliseconds duration) { enet().PumpFor(duration); }
+  NetFaults() : ServerInNamespaceTest({}, net::EnetLinkOptions{}) {}
 };
-
-// Floods take seconds and need the server at full speed: not for the sanitizer pass.
-using SlowNetFaults = NetFaults;
 
 TEST_F(NetFaults, UnderTenPercentLossBothWaysEveryReliableCallArrivesOnceAndInOrder) {
   constexpr size_t kPlayers = 4;
@@ -135,53 +101,106 @@ TEST_F(NetFaults, CallsMadeDuringAnOutageShorterThanTheTimeoutArriveAfterItInOrd
   }
 }
 
-// Unlike over loopback, the flood and the players come from different addresses, and the
-// server is the binary with the settings an operator starts it with.
+// Floods take seconds and need the server at full speed: not for the sanitizer pass. Unlike
+// over loopback, the flood and the players come from different addresses, and the server is
+// the binary with the settings an operator starts it with.
+class SlowNetFaults : public NetFaults {
+ protected:
+  // Half-open connection requests from 600 sockets at the port, and garbage beside them, from
+  // inside the server's namespace: 3.5 s at most; `over` is set once it is.
+  std::jthread Flood(uint16_t port, std::atomic<bool>& over) {
+    return std::jthread([this, port, &over] {
+      ns->EnterOnThisThread();
+      const sockaddr_in to = ns->Inside(port);
+      ConnectFlood halfOpen(to, 600, 1000, 3500ms);
+      std::mt19937 random(12);
+      for (int batch = 0; batch < 35; ++batch) {
+        std::vector<std::vector<uint8_t>> garbage(200);
+        for (auto& d : garbage) {
+          d.resize(1 + random() % 64);
+          for (uint8_t& b : d) b = static_cast<uint8_t>(random());
+        }
+        SendDatagrams(to, garbage);
+        std::this_thread::sleep_for(100ms);
+      }
+      halfOpen.Join();
+      over = true;
+    });
+  }
+  // The flooded server (of the process's lobby and workers) saw the flood for what it was, said
+  // so under its own name, and said where it came from.
+  void ExpectFloodSeenBy(const std::string& name) {
+    EXPECT_TRUE(server->Running());
+    const std::string from = "The last dropped datagram came from " + ns->insideAddress() + ":";
+    auto seen = [&] {
+      std::istringstream log(server->Output());
+      for (std::string line; std::getline(log, line);)
+        if (line.find("[" + name + "] In ") != std::string::npos && line.find(from) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(PumpUntil(seen, 2s)) << server->Output();
+  }
+};
+
 TEST_F(SlowNetFaults, AFloodFromInsideTheServersNamespaceLeavesItsPlayersPlayingAndLetsANewcomerIn) {
   FillRoom(2);
-  Counter& sender = AddSceneCounter(world(0), kSceneView);
-  Counter& receiver = AddSceneCounter(world(1), kSceneView);
-  int32_t calls = 0;
-  auto nextCall = std::chrono::steady_clock::now();
-  enet().everyTurn = [&] {
-    if (std::chrono::steady_clock::now() < nextCall) return;
-    nextCall += 20ms;
-    std::vector<Value> args{++calls};
-    sender.view().Rpc("AddNetwork", net::RpcTarget::Others, args);
-  };
+  CallStream calls{&AddSceneCounter(world(0), kSceneView), &AddSceneCounter(world(1), kSceneView)};
+  enet().everyTurn = SteadyCalls({&calls});
 
-  // Half-open connection requests from 600 sockets, and garbage beside them: 3.5 s at most.
   std::atomic<bool> flooded{false};
-  std::jthread flood([&] {
-    ns->EnterOnThisThread();
-    const sockaddr_in to = ns->Inside(net::kDefaultPort);
-    ConnectFlood halfOpen(to, 600, 1000, 3500ms);
-    std::mt19937 random(12);
-    for (int batch = 0; batch < 35; ++batch) {
-      std::vector<std::vector<uint8_t>> garbage(200);
-      for (auto& d : garbage) {
-        d.resize(1 + random() % 64);
-        for (uint8_t& b : d) b = static_cast<uint8_t>(random());
-      }
-      SendDatagrams(to, garbage);
-      std::this_thread::sleep_for(100ms);
-    }
-    halfOpen.Join();
-    flooded = true;
-  });
+  std::jthread flood = Flood(net::kDefaultPort, flooded);
   PumpFor(1000ms);  // the flood is in full swing
   World& late = Add("Late");
   EXPECT_TRUE(PumpUntil([&] { return Service(late).state() == net::ClientState::ConnectedToMaster; }, 2500ms));
   ASSERT_TRUE(PumpUntil([&] { return flooded.load(); }, 5s));
   enet().everyTurn = nullptr;
 
-  ASSERT_TRUE(PumpUntil([&] { return receiver.log.size() == static_cast<size_t>(calls); }));
-  for (size_t i = 0; i < receiver.log.size(); ++i) ASSERT_EQ(receiver.log[i], static_cast<int32_t>(i + 1));
+  ASSERT_TRUE(PumpUntil([&] { return calls.AllArrived(); }));
+  EXPECT_TRUE(calls.InOrder());
   EXPECT_TRUE(service(0).InRoom() && service(1).InRoom());
-  EXPECT_TRUE(server->Running());
-  // The server saw the flood for what it was, and where it came from.
-  EXPECT_TRUE(server->WaitForOutput("The last dropped datagram came from " + ns->insideAddress() + ":", 2s))
-      << server->Output();
+  ExpectFloodSeenBy("lobby");
+}
+
+// A worker's port is as public as the lobby's: the flood there leaves that worker's rooms
+// playing, and the other worker's, and a newcomer still follows its ticket there.
+TEST_F(SlowNetFaults, AFloodAtARoomWorkersPortLeavesTheRoomsOfBothWorkersPlayingAndLetsANewcomerIntoOneThere) {
+  FillRoom(2);
+  Connected("P3");
+  Connected("P4");
+  service(2).CreateRoom("Bravo", net::RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return service(2).InRoom(); })) << service(2).lastError();
+  service(3).JoinRoom("Bravo");
+  ASSERT_TRUE(PumpUntil([&] { return service(2).members().size() == 2; }));
+  const uint16_t floodedPort = enet().PortOf(world(0));
+  ASSERT_NE(floodedPort, net::kDefaultPort);
+  ASSERT_NE(enet().PortOf(world(2)), floodedPort) << "the lobby put both rooms on one worker";
+  CallStream alpha{&AddSceneCounter(world(0), kSceneView), &AddSceneCounter(world(1), kSceneView)};
+  CallStream bravo{&AddSceneCounter(world(2), kSceneView), &AddSceneCounter(world(3), kSceneView)};
+  enet().everyTurn = SteadyCalls({&alpha, &bravo});
+
+  std::atomic<bool> flooded{false};
+  std::jthread flood = Flood(floodedPort, flooded);
+  PumpFor(1000ms);
+  World& late = Add("Late");
+  ASSERT_TRUE(PumpUntil([&] { return Service(late).state() == net::ClientState::ConnectedToMaster; }));
+  Service(late).JoinRoom("Alpha");
+  EXPECT_TRUE(PumpUntil([&] { return Service(late).InRoom(); }, 2500ms)) << Service(late).lastError();
+  EXPECT_EQ(enet().PortOf(late), floodedPort);
+  ASSERT_TRUE(PumpUntil([&] { return flooded.load(); }, 5s));
+  enet().everyTurn = nullptr;
+
+  for (const CallStream* calls : {&alpha, &bravo}) {
+    EXPECT_TRUE(PumpUntil([&] { return calls->AllArrived(); }))
+        << calls->receiver->log.size() << " of " << calls->calls << " calls";
+    EXPECT_TRUE(calls->InOrder());
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(service(i).InRoom()) << "client " << i + 1;
+    for (const std::string& line : heard(i).lines)
+      EXPECT_TRUE(line.rfind("gone", 0) != 0 && line.rfind("disconnected", 0) != 0) << line;
+  }
+  // The workers follow the lobby's port in order.
+  ExpectFloodSeenBy("worker " + std::to_string(floodedPort - net::kDefaultPort));
 }
 
 }  // namespace

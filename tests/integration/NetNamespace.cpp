@@ -182,6 +182,14 @@ void NetNamespace::Lose(int percent) {
 
 void NetNamespace::Partition() { SetDropRule(""); }
 
+void NetNamespace::PartitionExcept(const std::vector<uint16_t>& outsidePorts) {
+  if (outsidePorts.empty()) return Partition();
+  std::string kept;
+  for (uint16_t port : outsidePorts) kept += (kept.empty() ? "" : ", ") + std::to_string(port);
+  // Coming in, the test's port is the source; going out, the destination.
+  SetDropRule("meta l4proto udp th sport != { " + kept + " } th dport != { " + kept + " }");
+}
+
 void NetNamespace::Heal() { SetDropRule(std::nullopt); }
 
 uint64_t NetNamespace::Dropped() const {

@@ -47,6 +47,10 @@ class NetNamespace {
   // Faults on the pair, inside the namespace; each replaces the one before.
   void Lose(int percent);  // each packet in either direction dropped at random
   void Partition();        // every packet dropped, both ways
+  // Every UDP packet dropped, both ways, but those from or to these ports at the test's end:
+  // cuts one client off while the others play on. The kept ports are the others', since a
+  // client that connects again does so from a new port, which stays cut off.
+  void PartitionExcept(const std::vector<uint16_t>& outsidePorts);
   void Heal();             // nothing dropped
   // Packets the faults dropped since the namespace was made.
   uint64_t Dropped() const;

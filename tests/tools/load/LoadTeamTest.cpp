@@ -228,10 +228,9 @@ uint16_t FreeUdpPort() {
 TEST(ServerProcess, AnswersIsMeasuredAndStopsWhenAsked) {
   const std::string dataDir = ::testing::TempDir() + "load-server-" + std::to_string(getpid());
   const uint16_t port = FreeUdpPort();
-  // Its worker on a port of the kernel's choosing: the ones after a free port need not be free.
+  // Its workers on ports of the kernel's choosing: the ones after a free port need not be free.
   ServerProcess server(BREACHLINE_SERVER_BINARY,
-                       fmt::format("--bind 127.0.0.1 --port {} --workers 1 --worker-port 0 --log-level warn --data-dir {}",
-                                   port, dataDir));
+                       fmt::format("--bind 127.0.0.1 --port {} --workers 2 --worker-port 0 --log-level warn --data-dir {}", port, dataDir));
   ASSERT_TRUE(server.address());
   EXPECT_EQ(*server.address(), (net::ServerAddress{"127.0.0.1", port}));
   server.AwaitAnswer(std::chrono::seconds(10));
