@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/load/LatencyStats.h"
+#include "tools/load/ThreadWatch.h"
 
 namespace bl::load {
 
@@ -71,10 +72,12 @@ struct LoadResult {
   std::vector<SpawnedServer> spawned;
 };
 
-// What another load process of the run hands back: its figures and every latency sample behind them.
+// What another load process of the run hands back: its figures, every latency sample behind
+// them, and its threads' shares of the window (whether its clients had the CPUs they needed).
 struct LoadShare {
   LoadResult result;
   LatencyStats latency;
+  std::vector<ThreadUsage> threadUsage;
 };
 
 // Sets the sample count, percentiles and maximum from every sample of the run.

@@ -268,14 +268,18 @@ RunPlan TeamLink::AwaitPlan(std::chrono::milliseconds timeout) {
   }
 }
 
-void TeamLink::Share(const LoadResult& result, const LatencyStats& latency) {
-  if (!WriteMessage(fd_, kShare, EncodeShare(result, latency)))
+void TeamLink::Share(const LoadResult& result, const LatencyStats& latency, const std::vector<ThreadUsage>& usage) {
+  if (!WriteMessage(fd_, kShare, EncodeShare(result, latency, usage)))
     throw LoadError("The load process that started this one went away before it had the figures.");
 }
 
 void TeamLink::Fail(const std::string& why) { WriteText(fd_, kFailure, why); }  // if it is still there
 
-std::vector<uint8_t> EncodeShare(const LoadResult& r, const LatencyStats& latency) {
+std::vector<uint8_t> EncodeShare(const LoadResult& r, const LatencyStats& latency,
+                                 const std::vector<ThreadUsage>& usage) {
+  nlohmann::json threads = nlohmann::json::array();
+  for (const ThreadUsage& u : usage)
+    threads.push_back({{"name", u.name}, {"onCpu", u.onCpu}, {"waitingForCpu", u.waitingForCpu}});
   const std::string counts = nlohmann::json{
       {"clients", r.clients},
       {"rooms", r.rooms},
@@ -291,6 +295,7 @@ std::vector<uint8_t> EncodeShare(const LoadResult& r, const LatencyStats& latenc
       {"outOfOrder", r.outOfOrder},
       {"unreadable", r.unreadable},
       {"clientsLeft", r.clientsLeft},
+      {"threadUsage", threads},
       {"samples",
        latency.count()}}.dump();
   const std::span<const uint32_t> samples = latency.samples();
@@ -329,6 +334,10 @@ std::optional<LoadShare> DecodeShare(std::span<const uint8_t> bytes, std::string
     j.at("outOfOrder").get_to(r.outOfOrder);
     j.at("unreadable").get_to(r.unreadable);
     j.at("clientsLeft").get_to(r.clientsLeft);
+    if (!j.at("threadUsage").is_array()) throw std::invalid_argument("");
+    for (const nlohmann::json& t : j.at("threadUsage"))
+      share.threadUsage.push_back(
+          {t.at("name").get<std::string>(), t.at("onCpu").get<double>(), t.at("waitingForCpu").get<double>()});
     r.samples = j.at("samples").get<size_t>();
   } catch (const std::exception&) {
     error = "the counts are not the JSON object of a load process";

@@ -53,7 +53,7 @@ class TeamLink {
   void Ready();
   // Waits for the parent's plan; throws LoadError when the parent went away.
   RunPlan AwaitPlan(std::chrono::milliseconds timeout);
-  void Share(const LoadResult& result, const LatencyStats& latency);
+  void Share(const LoadResult& result, const LatencyStats& latency, const std::vector<ThreadUsage>& usage);
   void Fail(const std::string& why);
 
  private:
@@ -61,7 +61,8 @@ class TeamLink {
 };
 
 // How a share travels; nothing and the reason for bytes that are no share.
-std::vector<uint8_t> EncodeShare(const LoadResult& result, const LatencyStats& latency);
+std::vector<uint8_t> EncodeShare(const LoadResult& result, const LatencyStats& latency,
+                                 const std::vector<ThreadUsage>& usage = {});
 std::optional<LoadShare> DecodeShare(std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace bl::load

@@ -17,6 +17,9 @@ using namespace std::chrono_literals;
 constexpr std::string_view kGameVersion = "load-test";
 // Connecting thousands at once only overflows socket buffers and waits for ENet's resends.
 constexpr size_t kConnectBatch = 250;
+// Rooms set up at once: a client waits in the lobby until it has its room's ticket and then
+// leaves it for the room's worker, so a wave's clients are all a lobby holds of this process's.
+constexpr size_t kWaveRooms = 125;
 constexpr auto kStepTimeout = 30s;
 
 bool InFullRoom(const RoomClient& c) {
@@ -138,13 +141,23 @@ RunPlan RoomLoad::Ramp(const RunPlan& asked, double seconds) {
 }
 
 void RoomLoad::Admit(const std::vector<size_t>& rooms, bool refusalsCount) {
-  std::vector<RoomClient*> clients;
+  std::vector<RoomClient*> earlier;
+  for (size_t from = 0; from < rooms.size(); from += kWaveRooms) {
+    const std::vector<size_t> wave(rooms.begin() + static_cast<ptrdiff_t>(from),
+                                   rooms.begin() + static_cast<ptrdiff_t>(std::min(rooms.size(), from + kWaveRooms)));
+    AdmitWave(wave, earlier, refusalsCount);
+  }
+}
+
+void RoomLoad::AdmitWave(const std::vector<size_t>& rooms, std::vector<RoomClient*>& earlier, bool refusalsCount) {
+  // The earlier waves' clients keep being serviced, or the server would time them out.
+  std::vector<RoomClient*> clients = earlier;
   for (size_t room : rooms)
     for (int member = 0; member < kRoomSize; ++member) clients.push_back(clients_[room * kRoomSize + member].get());
   auto refused = [](const RoomClient& c) { return !c.failure().empty(); };
 
   auto connected = [](const RoomClient& c) { return c.service().state() == net::ClientState::ConnectedToMaster; };
-  for (size_t from = 0; from < clients.size(); from += kConnectBatch) {
+  for (size_t from = earlier.size(); from < clients.size(); from += kConnectBatch) {
     std::span<RoomClient* const> batch(clients.data() + from, std::min(kConnectBatch, clients.size() - from));
     for (RoomClient* c : batch)
       if (!c->service().Connect(kGameVersion, options_.region))
@@ -206,6 +219,7 @@ void RoomLoad::Admit(const std::vector<size_t>& rooms, bool refusalsCount) {
       if (ok) {
         driven_[c.index()] = true;
         Drive(c, room, c.index());
+        earlier.push_back(&c);
         continue;
       }
       if (!c.failure().empty()) {

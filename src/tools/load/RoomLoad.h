@@ -50,9 +50,12 @@ class RoomLoad : public LoadRun {
 
  private:
   void MakeClients();
-  // Connects the rooms' clients and puts them in their rooms, and drives those that got in.
+  // Connects the rooms' clients and puts them in their rooms, a wave of rooms at a time, and
+  // drives those that got in.
   // With refusalsCount, a refusal leaves its room out; otherwise it ends the run.
   void Admit(const std::vector<size_t>& rooms, bool refusalsCount);
+  // One wave of those rooms, with the clients of the earlier ones (which it adds the driven ones to).
+  void AdmitWave(const std::vector<size_t>& rooms, std::vector<RoomClient*>& earlier, bool refusalsCount);
   void StopServer();
   // Steps the given clients until done holds; false when the time ran out.
   bool Pump(std::span<RoomClient* const> clients, const std::function<bool()>& done, std::chrono::milliseconds timeout,

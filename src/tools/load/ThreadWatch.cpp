@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -91,6 +92,50 @@ double ThreadWatch::ServerCpuSeconds() const {
     ns -= (e.retired ? e.final.cpuNs : CpuNs(e.cpuClock)) - e.marked.cpuNs;
   }
   return static_cast<double>(std::max(0LL, ns)) / 1e9;
+}
+
+namespace {
+// Under this share of the window on a CPU a server's thread is idle, not serving.
+constexpr double kIdleShare = 0.01;
+}  // namespace
+
+std::vector<ProcessThreadWatch::Counts> ProcessThreadWatch::Read() const {
+  std::vector<Counts> out;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid_), error)) {
+    Counts c;
+    try {
+      c.tid = std::stoi(task.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    std::ifstream stat(task.path() / "schedstat");
+    if (!(stat >> c.runNs >> c.waitNs)) continue;  // gone meanwhile, or no schedstat
+    std::ifstream comm(task.path() / "comm");
+    std::getline(comm, c.name);
+    out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const Counts& a, const Counts& b) { return a.tid < b.tid; });
+  return out;
+}
+
+void ProcessThreadWatch::Mark() {
+  markedAtNs_ = NowNs();
+  marked_ = Read();
+}
+
+std::vector<ThreadUsage> ProcessThreadWatch::Usage() const {
+  const double span = static_cast<double>(std::max(1LL, NowNs() - markedAtNs_));
+  std::vector<ThreadUsage> out;
+  for (const Counts& now : Read()) {
+    auto was = std::find_if(marked_.begin(), marked_.end(), [&](const Counts& c) { return c.tid == now.tid; });
+    if (was == marked_.end()) continue;  // began within the window
+    const ThreadUsage u{fmt::format("server {}/{} {}", pid_, now.tid, now.name),
+                        static_cast<double>(now.runNs - was->runNs) / span,
+                        static_cast<double>(now.waitNs - was->waitNs) / span};
+    if (u.onCpu >= kIdleShare) out.push_back(u);
+  }
+  return out;
 }
 
 }  // namespace bl::load

@@ -58,4 +58,27 @@ class ThreadWatch {
   long long markerCpuNs_ = 0;
 };
 
+// The same shares for the threads of another process on this machine (a server the tool
+// started), read from /proc/PID/task. Threads that barely ran in the window are left out: a
+// server has idle ones (its main thread, a directory's), and they say nothing about the load.
+class ProcessThreadWatch {
+ public:
+  explicit ProcessThreadWatch(pid_t pid) : pid_(pid) {}
+  void Mark();
+  // Named "server PID/TID NAME"; nothing when the process is gone.
+  std::vector<ThreadUsage> Usage() const;
+
+ private:
+  struct Counts {
+    pid_t tid = 0;
+    std::string name;
+    long long runNs = 0;
+    long long waitNs = 0;
+  };
+  std::vector<Counts> Read() const;
+  pid_t pid_;
+  long long markedAtNs_ = 0;
+  std::vector<Counts> marked_;
+};
+
 }  // namespace bl::load

@@ -103,9 +103,17 @@ WindowFigures WatchWindow(const LoadClock& clock, const RunPlan& plan, ThreadWat
   sleepUntil(plan.measured.fromUs);
   watch.Mark();
   std::vector<std::optional<double>> marked;
-  for (pid_t pid : servers.pids) marked.push_back(ProcessCpuSeconds(pid));
+  std::vector<ProcessThreadWatch> serverThreads;
+  for (pid_t pid : servers.pids) {
+    marked.push_back(ProcessCpuSeconds(pid));
+    serverThreads.emplace_back(pid).Mark();
+  }
   sleepUntil(plan.measured.untilUs);
   WindowFigures out{watch.Usage(), std::nullopt};
+  for (const ProcessThreadWatch& threads : serverThreads) {
+    const std::vector<ThreadUsage> usage = threads.Usage();
+    out.usage.insert(out.usage.end(), usage.begin(), usage.end());
+  }
   if (servers.inProcess) out.serverCpu = ServerCpu{"in-process", watch.ServerCpuSeconds()};
   if (servers.pids.empty()) return out;
   ServerCpu cpu;
@@ -129,12 +137,15 @@ int RunChild(int64_t originNs, const RoomLoadOptions& options) {
   try {
     EnsureFileLimit(options.rooms * kRoomSize);
     LoadClock clock(originNs);
-    RoomLoad room(clock, options);
+    ThreadWatch watch;
+    RoomLoad room(clock, options, &watch);
     room.Prepare();
     parent.Ready();
-    room.Start(parent.AwaitPlan(kTeamReadyTimeout));
+    const RunPlan plan = parent.AwaitPlan(kTeamReadyTimeout);
+    room.Start(plan);
+    const std::vector<ThreadUsage> usage = WatchWindow(clock, plan, watch, {}).usage;
     LoadResult result = room.Finish();
-    parent.Share(result, room.latency());
+    parent.Share(result, room.latency(), usage);
     return 0;
   } catch (const LoadError& e) {
     parent.Fail(e.what());
@@ -350,15 +361,21 @@ int main(int argc, char** argv) {
       LoadResult result = room.Finish();
       if (team) AddShares(result, room.latency(), shares);
       result.serverCpu = figures.serverCpu;
+      std::vector<ThreadUsage> usage = figures.usage;
+      for (size_t i = 0; i < shares.size(); ++i)
+        for (ThreadUsage u : shares[i].threadUsage) {
+          u.name = fmt::format("p{} {}", i + 2, u.name);  // this process is the first
+          usage.push_back(std::move(u));
+        }
       const bool clean = stopServers(result);
       const LoadAverage after = ReadLoadAverage();
       nlohmann::json line = ToJson(result);
       line.update(Machine(before, after));
-      line["threadUsage"] = ThreadsJson(figures.usage);
+      line["threadUsage"] = ThreadsJson(usage);
       line["setupSeconds"] = std::round(setupSeconds * 1000) / 1000;
       std::cout << line.dump() << std::endl;
       std::cerr << HumanLine(result) << '\n'
-                << fmt::format("setup {:.2f} s; ", setupSeconds) << ThreadsLine(figures.usage) << "; "
+                << fmt::format("setup {:.2f} s; ", setupSeconds) << ThreadsLine(usage) << "; "
                 << LoadLine(before, after) << '\n';
       return clean ? 0 : 1;
     }

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
@@ -57,10 +59,16 @@ TEST(LoadShares, AddUpWithThePercentilesOfEverySample) {
 
   // The child's share goes through the bytes a child sends.
   std::string error;
-  std::optional<LoadShare> share = DecodeShare(EncodeShare(child, childLatency), error);
+  const std::vector<ThreadUsage> childThreads{{"room-clients0", 0.75, 0.125}, {"room-clients1", 0.5, 0}};
+  std::optional<LoadShare> share = DecodeShare(EncodeShare(child, childLatency, childThreads), error);
   ASSERT_TRUE(share) << error;
   EXPECT_EQ(share->latency.count(), 40u);
   EXPECT_EQ(share->result.refusal, child.refusal);
+  ASSERT_EQ(share->threadUsage.size(), 2u);
+  EXPECT_EQ(share->threadUsage[0].name, "room-clients0");
+  EXPECT_DOUBLE_EQ(share->threadUsage[0].onCpu, 0.75);
+  EXPECT_DOUBLE_EQ(share->threadUsage[0].waitingForCpu, 0.125);
+  EXPECT_EQ(share->threadUsage[1].name, "room-clients1");
 
   AddShares(parent, parentLatency, std::span(&*share, 1));
   EXPECT_EQ(parent.clients, 12u);
@@ -89,6 +97,20 @@ TEST(LoadShares, BytesThatAreNoShareAreRefused) {
   extra.push_back(0);
   std::vector<uint8_t> notJson = good;
   notJson[4] = '[';
+  // The same counts with a thread list that is no list.
+  const std::string counts(good.begin() + 4, good.end() - 12);
+  std::string noList = counts;
+  noList.replace(noList.find("\"threadUsage\":[]"), 16, "\"threadUsage\":{}");
+  std::string noName = counts;
+  noName.replace(noName.find("\"threadUsage\":[]"), 16, "\"threadUsage\":[{\"onCpu\":1,\"waitingForCpu\":0}]");
+  auto withCounts = [&](const std::string& text) {
+    std::vector<uint8_t> bytes(4);
+    const auto size = static_cast<uint32_t>(text.size());
+    std::memcpy(bytes.data(), &size, 4);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.insert(bytes.end(), good.end() - 12, good.end());
+    return bytes;
+  };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -100,7 +122,11 @@ TEST(LoadShares, BytesThatAreNoShareAreRefused) {
       {"a sample short", cut(good.size() - 4), "3 samples were announced and 8 bytes"},
       {"a byte too many", extra, "3 samples were announced and 13 bytes"},
       {"no object", notJson, "not the JSON object"},
+      {"threads that are no list", withCounts(noList), "not the JSON object"},
+      {"a thread without a name", withCounts(noName), "not the JSON object"},
   };
+  std::string error;
+  ASSERT_TRUE(DecodeShare(withCounts(counts), error)) << error;  // the splicing itself keeps a good share good
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(DecodeShare(c.bytes, error)) << c.what;
@@ -137,6 +163,11 @@ TEST(LoadTeam, TwoProcessesOfAFewRoomsCountEveryCallOfBoth) {
   EXPECT_LE(line["deliveryLatencyMs"]["p50"], line["deliveryLatencyMs"]["p99"]);
   EXPECT_EQ(line["serverCpu"]["of"], "in-process");
   EXPECT_GT(line["serverCpu"]["seconds"], 0);
+  // The second process's client thread is there beside the first's, so that a reader sees
+  // whether any of them was short of a CPU.
+  std::vector<std::string> names;
+  for (const auto& t : line["threadUsage"]) names.push_back(t["name"]);
+  EXPECT_THAT(names, ::testing::IsSupersetOf({"room-clients0", "p2 room-clients0", "room-server"}));
 }
 
 TEST(LoadTeam, AChildThatCannotGetInFailsWithWhatItHeard) {
@@ -197,6 +228,7 @@ uint16_t FreeUdpPort() {
 TEST(ServerProcess, AnswersIsMeasuredAndStopsWhenAsked) {
   const std::string dataDir = ::testing::TempDir() + "load-server-" + std::to_string(getpid());
   const uint16_t port = FreeUdpPort();
+  // Its workers on ports of the kernel's choosing: the ones after a free port need not be free.
   ServerProcess server(BREACHLINE_SERVER_BINARY,
                        fmt::format("--bind 127.0.0.1 --port {} --workers 2 --worker-port 0 --log-level warn --data-dir {}", port, dataDir));
   ASSERT_TRUE(server.address());
@@ -224,6 +256,27 @@ TEST(ServerProcess, TheClientsGoWhereItsArgumentsSay) {
   }
   for (const char* bad : {"--port 70000", "--port x", "--role rooms --worker-port -1"})
     EXPECT_THROW(ServerProcess("/bin/true", bad), LoadError) << bad;
+}
+
+TEST(ProcessThreadWatch, ShowsTheThreadsThatRanAndLeavesTheIdleOut) {
+  std::atomic<bool> stop = false;
+  std::atomic<pid_t> spinner = 0;
+  std::thread spin([&] {
+    spinner = gettid();
+    while (!stop) {
+    }
+  });
+  while (spinner == 0) std::this_thread::yield();
+  ProcessThreadWatch watch(getpid());
+  watch.Mark();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // this thread is the idle one
+  const std::vector<ThreadUsage> usage = watch.Usage();
+  stop = true;
+  spin.join();
+  ASSERT_EQ(usage.size(), 1u);
+  EXPECT_THAT(usage[0].name, ::testing::StartsWith(fmt::format("server {}/{} ", getpid(), spinner.load())));
+  EXPECT_GT(usage[0].onCpu + usage[0].waitingForCpu, 0.5);
+  EXPECT_TRUE(ProcessThreadWatch(-1).Usage().empty());  // no such process
 }
 
 TEST(ServerProcess, OneThatEndsBeforeItAnswersIsASentence) {
