@@ -190,6 +190,16 @@ void RoomCluster::Listen() {
   std::shared_ptr<const std::vector<DirectoryEntry>> entries = agent_->Entries();
   if (entries == seen_) return;
   seen_ = std::move(entries);
+  // A worker whose report changed counts the players sent to it so far: its tickets before now
+  // are in its figures, or on the way into the next report within moments.
+  for (const DirectoryEntry& e : *seen_)
+    for (const DirectoryWorker& w : e.workers) {
+      const std::string key = fmt::format("{}:{}", e.host, w.port);
+      auto figures = std::make_pair(w.clients, w.rooms);
+      auto [it, fresh] = reported_.try_emplace(key, figures);
+      if (!fresh && it->second != figures) recent_.erase(key);
+      it->second = figures;
+    }
   std::vector<net::PlacedRoom> rooms;
   for (const DirectoryEntry& e : *seen_)
     for (const DirectoryRoom& r : e.rooms)
@@ -199,8 +209,8 @@ void RoomCluster::Listen() {
 
 std::optional<net::RoomBroker::Place> RoomCluster::Choose(const std::string& lobby) {
   const std::string region = RegionOf(lobby);
-  // Each ticket counts until the workers' reports can have caught up with it; one at a time, so
-  // that a worker's count does not drop all at once while its report still lags.
+  // A ticket counts until its worker's report changes, or at most until any report would have
+  // caught up with it (a worker that stopped reporting).
   const double now = Seconds();
   const double window =
       std::chrono::duration<double>(config_.agent.heartbeat + config_.agent.readEvery).count() + 0.5;

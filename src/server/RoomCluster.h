@@ -91,6 +91,7 @@ class RoomCluster {
   // workers' reports may not count yet.
   std::shared_ptr<const std::vector<DirectoryEntry>> seen_;
   std::unordered_map<std::string, std::deque<double>> recent_;  // when each ticket went out, by "host:port"
+  std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> reported_;  // the last clients and rooms read
 };
 
 }  // namespace bl::server
