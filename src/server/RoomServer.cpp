@@ -94,7 +94,10 @@ RoomServer::RoomServer(RoomServerConfig config)
   enet_->intercept = &RoomServer::Intercept;
 
   host_ = std::make_unique<net::RoomHost>(
-      config_.rooms, [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m) { Broadcast(ids, m); },
+      config_.rooms,
+      [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m, std::span<const uint8_t> encoded) {
+        Broadcast(ids, m, encoded);
+      },
       [this] { return Now(); });
   host_->SetResumeHooks([this](net::ConnectionId id, std::span<const uint8_t> bytes) { SendRaw(id, bytes); },
                         [this](net::ConnectionId id) { takenOver_.push_back(id); });
@@ -327,15 +330,20 @@ void RoomServer::OnReceive(Connection& c, uint8_t channel, std::span<const uint8
   CloseTakenOver();
 }
 
-void RoomServer::Broadcast(std::span<const net::ConnectionId> ids, const net::ServerMessage& message) {
-  if (!net::EncodeInto(message, buffer_, &encodeError_)) {
-    ++stats_.unsendable;
-    log::Warn("A {} message for {} clients could not be encoded and was not sent: {}", net::MessageName(message),
-              ids.size(), encodeError_);
-    return;
+void RoomServer::Broadcast(std::span<const net::ConnectionId> ids, const net::ServerMessage& message,
+                           std::span<const uint8_t> encoded) {
+  std::span<const uint8_t> bytes = encoded;
+  if (bytes.empty()) {
+    if (!net::EncodeInto(message, buffer_, &encodeError_)) {
+      ++stats_.unsendable;
+      log::Warn("A {} message for {} clients could not be encoded and was not sent: {}", net::MessageName(message),
+                ids.size(), encodeError_);
+      return;
+    }
+    bytes = buffer_;
   }
   const bool unreliable = net::IsUnreliable(message);
-  ENetPacket* packet = enet_packet_create(buffer_.data(), buffer_.size(), unreliable ? 0 : ENET_PACKET_FLAG_RELIABLE);
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), unreliable ? 0 : ENET_PACKET_FLAG_RELIABLE);
   if (!packet) return;
   const bool welcome = std::holds_alternative<net::Welcome>(message);
   const bool refused = std::holds_alternative<net::Refused>(message);

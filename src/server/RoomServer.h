@@ -153,7 +153,8 @@ class RoomServer {
   void OnGone(_ENetPeer* peer, uint32_t data);
   bool Admit(Connection& c, size_t bytes, double now);
   void NoteDrop(Connection& c, double now);
-  void Broadcast(std::span<const net::ConnectionId> ids, const net::ServerMessage& message);
+  void Broadcast(std::span<const net::ConnectionId> ids, const net::ServerMessage& message,
+                 std::span<const uint8_t> encoded);
   bool SendOne(Connection& c, const net::ServerMessage& message);
   enum class Farewell {
     Tell,         // a Refused message with the reason goes first

@@ -77,7 +77,10 @@ class HubLink : public Link {
 
 Hub::Hub(RoomHostConfig config)
     : host_(std::make_unique<RoomHost>(
-          std::move(config), [this](std::span<const ConnectionId> ids, const ServerMessage& m) { ToClients(ids, m); },
+          std::move(config),
+          [this](std::span<const ConnectionId> ids, const ServerMessage& m, std::span<const uint8_t> encoded) {
+            ToClients(ids, m, encoded);
+          },
           [this] { return time_; })) {
   host_->SetResumeHooks([this](ConnectionId id, std::span<const uint8_t> bytes) { ToClient(id, bytes); },
                         [this](ConnectionId id) { CloseQuietly(id); });
@@ -168,8 +171,9 @@ void Hub::FromClient(ConnectionId id, std::span<const uint8_t> bytes) {
   host_->OnMessage(id, decoded_);
 }
 
-void Hub::ToClients(std::span<const ConnectionId> ids, const ServerMessage& message) {
-  std::vector<uint8_t> bytes = Encode(message);
+void Hub::ToClients(std::span<const ConnectionId> ids, const ServerMessage& message,
+                    std::span<const uint8_t> encoded) {
+  std::vector<uint8_t> bytes = encoded.empty() ? Encode(message) : std::vector<uint8_t>(encoded.begin(), encoded.end());
   if (bytes.empty()) return;  // out of bounds: the host's own fault, nothing a client could read
   for (ConnectionId id : ids)
     for (HubLink* link : links_)

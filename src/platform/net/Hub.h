@@ -54,7 +54,7 @@ class Hub {
   void Disconnect(ConnectionId id);
   void Lost(ConnectionId id);
   void FromClient(ConnectionId id, std::span<const uint8_t> bytes);
-  void ToClients(std::span<const ConnectionId> ids, const ServerMessage& message);
+  void ToClients(std::span<const ConnectionId> ids, const ServerMessage& message, std::span<const uint8_t> encoded);
   void ToClient(ConnectionId id, std::span<const uint8_t> bytes);
   void CloseQuietly(ConnectionId id);
   HubLink* LinkOf(World& world);

@@ -182,7 +182,7 @@ void RoomHost::AnnounceListing(const std::string& lobby, const RoomListing& list
   std::vector<ConnectionId> targets;
   for (const auto& [id, client] : clients_)
     if (client.inLobby && client.lobby == lobby) targets.push_back(id);
-  if (!targets.empty()) send_(targets, RoomList{false, {listing}});
+  if (!targets.empty()) send_(targets, RoomList{false, {listing}}, {});
 }
 
 void RoomHost::SetPlacedRooms(std::vector<PlacedRoom> rooms) {

@@ -106,8 +106,11 @@ struct RoomHostStats {
 
 class RoomHost {
  public:
-  // Sends one message to several connections; the transport encodes it once.
-  using Sender = std::function<void(std::span<const ConnectionId>, const ServerMessage&)>;
+  // Sends one message to several connections. `encoded` is its wire form when the room logic
+  // has made it already (for the replay of reliable messages), else empty: the transport encodes
+  // it once.
+  using Sender =
+      std::function<void(std::span<const ConnectionId>, const ServerMessage&, std::span<const uint8_t> encoded)>;
   using Clock = std::function<double()>;  // seconds
 
   RoomHost(RoomHostConfig config, Sender send, Clock clock);

@@ -28,7 +28,7 @@ void RoomHost::SetResumeHooks(RawSender raw, Closer close) {
 // Every message to members passes here: the reliable ones go into each session's replay,
 // encoded once, and away members get theirs only from there.
 void RoomHost::Deliver(std::span<const ConnectionId> ids, const ServerMessage& m) {
-  if (config_.graceSeconds <= 0) return send_(ids, m);
+  if (config_.graceSeconds <= 0) return send_(ids, m, {});
   const bool reliable = !IsUnreliable(m);
   bool encoded = false;
   present_.clear();
@@ -37,14 +37,14 @@ void RoomHost::Deliver(std::span<const ConnectionId> ids, const ServerMessage& m
     Session* s = c ? c->session.get() : nullptr;
     if (s && reliable) {
       // A message that cannot be encoded reaches nobody; the transport says so.
-      if (!encoded && !EncodeInto(m, replayBuffer_)) return send_(ids, m);
+      if (!encoded && !EncodeInto(m, replayBuffer_)) return send_(ids, m, {});
       encoded = true;
       s->sent.Push(replayBuffer_);
       if (s->away && s->sent.oldest() > s->awayFrom) overflowed_.push_back(id);
     }
     if (!s || !s->away) present_.push_back(id);
   }
-  if (!present_.empty()) send_(present_, m);
+  if (!present_.empty()) send_(present_, m, encoded ? std::span<const uint8_t>(replayBuffer_) : std::span<const uint8_t>());
 }
 
 void RoomHost::OnLost(ConnectionId id) {
@@ -170,7 +170,7 @@ void RoomHost::Handle(Client& c, const Resume& m) {
   log::Info("Member {} of the room \"{}\" is back ({}), {} messages replayed.", back.actor, back.room->name,
             back.source, back.session->sent.next() - m.received);
   const ConnectionId to[] = {fresh};
-  send_(to, Resumed{back.session->received});
+  send_(to, Resumed{back.session->received}, {});
   if (raw_) back.session->sent.ReplayFrom(m.received, [&](std::span<const uint8_t> bytes) { raw_(fresh, bytes); });
   if (wasAway) SendToRoom(*back.room, MemberAway{back.actor, false}, fresh);
 }

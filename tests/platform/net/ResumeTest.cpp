@@ -246,7 +246,7 @@ TEST(Resume, AGoodbyeLeavesAtOnceEvenWithAGracePeriod) {
 struct HostWire : ::testing::Test {
   double now = 0;
   std::vector<std::pair<net::ConnectionId, net::ServerMessage>> sent;
-  net::RoomHost host{Grace(), [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m) {
+  net::RoomHost host{Grace(), [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m, std::span<const uint8_t>) {
                        for (net::ConnectionId id : ids) sent.emplace_back(id, m);
                      },
                      [this] { return now; }};

@@ -36,7 +36,7 @@ struct Roles : ::testing::Test {
     net::RoomHostConfig c;
     c.role = role;
     c.broker = &broker;
-    return net::RoomHost(c, [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m) {
+    return net::RoomHost(c, [this](std::span<const net::ConnectionId> ids, const net::ServerMessage& m, std::span<const uint8_t>) {
       for (net::ConnectionId id : ids) sent.emplace_back(id, m);
     }, [] { return 0.0; });
   }
