@@ -160,12 +160,9 @@ std::vector<bl::DoorMain*> Doors(const bl::World& world) {
   return out;
 }
 
-// Set up as `breachline --clients 4 --scene "SUBURBAN HOUSE"` does: the four meet in one room
-// and the master's load takes them all into the level. One iteration steps all four worlds.
-// The team's characters are whatever the level's spawner makes, so they count once they exist.
-// With the argument 0 the house's doors are taken out first: the difference to 1, the house as
-// it is, is what its doors cost a frame while nobody touches them.
-void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
+// Four clients in one room in SUBURBAN HOUSE, as `breachline --clients 4 --scene "SUBURBAN HOUSE"`
+// sets them up, after `frames` of play; null (and the benchmark skipped) when they cannot start.
+std::unique_ptr<bl::ClientSession> HouseOfFourClients(benchmark::State& state, int frames) {
   bl::SessionOptions options;
   options.clients = bl::ClientSession::kMaxClients;
   options.scene = "SUBURBAN HOUSE";
@@ -173,10 +170,21 @@ void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
   auto session = bl::ClientSession::Start(options, nullptr, error);
   if (!session) {
     state.SkipWithError(error.c_str());
-    return;
+    return nullptr;
   }
+  for (int f = 0; f < frames; ++f) session->Step();
+  return session;
+}
+
+// Set up as `breachline --clients 4 --scene "SUBURBAN HOUSE"` does: the four meet in one room
+// and the master's load takes them all into the level. One iteration steps all four worlds.
+// The team's characters are whatever the level's spawner makes, so they count once they exist.
+// With the argument 0 the house's doors are taken out first: the difference to 1, the house as
+// it is, is what its doors cost a frame while nobody touches them.
+void BM_SuburbanHouseFrameOfFourClients(benchmark::State& state) {
   // A second of play first, so that the starts and the spawning are behind it.
-  for (int f = 0; f < 60; ++f) session->Step();
+  auto session = HouseOfFourClients(state, 60);
+  if (!session) return;
   size_t doors = 0;
   for (int client = 1; client <= session->clientCount(); ++client)
     for (bl::DoorMain* door : Doors(session->world(client))) {
@@ -217,16 +225,8 @@ BENCHMARK(BM_SuburbanHouseFrameOfFourClients)->Arg(1)->Arg(0)->Unit(benchmark::k
 // patched up between measured frames so that the fight goes on. Counters: the hostiles on each
 // client, how many were fighting at the end, and what the busiest client sent a second.
 void BM_SuburbanHouseFirefightOfFourClients(benchmark::State& state) {
-  bl::SessionOptions options;
-  options.clients = bl::ClientSession::kMaxClients;
-  options.scene = "SUBURBAN HOUSE";
-  std::string error;
-  auto session = bl::ClientSession::Start(options, nullptr, error);
-  if (!session) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  for (int f = 0; f < 90; ++f) session->Step();
+  auto session = HouseOfFourClients(state, 90);
+  if (!session) return;
   auto hostilesOf = [&](int client) {
     std::vector<bl::AI*> out;
     for (bl::AI* ai : session->world(client).FindAny("Hostiles")->GetComponentsInChildren<bl::AI>()) out.push_back(ai);
@@ -311,16 +311,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 // taken out first: the difference to 1 is the cast's share of a frame (four clients' worth).
 // Counters: the cast on each client and the allocations of a frame, all four clients together.
 void BM_SuburbanHouseFullCastOfFourClients(benchmark::State& state) {
-  bl::SessionOptions options;
-  options.clients = bl::ClientSession::kMaxClients;
-  options.scene = "SUBURBAN HOUSE";
-  std::string error;
-  auto session = bl::ClientSession::Start(options, nullptr, error);
-  if (!session) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  for (int f = 0; f < 90; ++f) session->Step();
+  auto session = HouseOfFourClients(state, 90);
+  if (!session) return;
   for (int client = 1; client <= session->clientCount(); ++client) {
     bl::World& world = session->world(client);
     const bool cast = state.range(0) != 0;
