@@ -1,7 +1,5 @@
 #include "integration/ClusterNetwork.h"
 
-#include "platform/net/NetFixtures.h"
-
 namespace bl::test {
 
 server::RoomClusterConfig TestClusterConfig(size_t workers) {
@@ -16,44 +14,23 @@ server::RoomClusterConfig TestClusterConfig(size_t workers) {
 }
 
 ClusterNetwork::ClusterNetwork(server::RoomClusterConfig config)
-    : cluster_(std::make_unique<server::RoomCluster>(std::move(config))), thread_([this] { cluster_->Run(); }) {}
+    : cluster_(std::make_unique<server::RoomCluster>(std::move(config))),
+      thread_([this] { cluster_->Run(); }),
+      clients_(std::make_unique<EnetNetwork>(net::ServerAddress{"127.0.0.1", cluster_->lobbyPort()},
+                                             TestLinkOptions())) {}
 
 ClusterNetwork::~ClusterNetwork() {
-  worlds_.clear();  // their goodbyes reach servers that are still there
+  clients_.reset();  // their goodbyes reach servers that are still there
   cluster_->Stop();
   thread_.join();
 }
 
-World& ClusterNetwork::AddClient(const std::string& nick) {
-  worlds_.push_back(std::make_unique<World>(WorldOptions{.seed = worlds_.size() + 1, .name = nick}));
-  World& w = *worlds_.back();
-  auto link = std::make_unique<DroppableLink>(net::ServerAddress{"127.0.0.1", cluster_->lobbyPort()}, TestLinkOptions());
-  links_.push_back(link.get());
-  auto& service = w.AddService<net::NetworkService>(w, std::move(link));
-  AddCounterTemplate(w);
-  service.SetNickName(nick);
-  return w;
-}
+World& ClusterNetwork::AddClient(const std::string& nick) { return clients_->AddClient(nick); }
 
 bool ClusterNetwork::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
-  auto end = std::chrono::steady_clock::now() + patience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-    for (const auto& w : worlds_) w->Step();
-  }
-  return true;
+  return clients_->PumpUntil(done, patience);
 }
 
-void ClusterNetwork::Drop(World& client) {
-  for (size_t i = 0; i < worlds_.size(); ++i)
-    if (worlds_[i].get() == &client) links_[i]->Drop();
-}
-
-uint16_t ClusterNetwork::PortOf(const World& client) const {
-  for (size_t i = 0; i < worlds_.size(); ++i)
-    if (worlds_[i].get() == &client) return links_[i]->port();
-  return 0;
-}
+void ClusterNetwork::Drop(World& client) { clients_->Drop(client); }
 
 }  // namespace bl::test

@@ -5,7 +5,6 @@
 // lobby's tickets is the service's own business.
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include "integration/EnetNetwork.h"
 #include "server/RoomCluster.h"
@@ -26,13 +25,12 @@ class ClusterNetwork : public TestNetwork {
 
   server::RoomCluster& cluster() { return *cluster_; }
   // The port the client's link is on now: the lobby's or its room worker's.
-  uint16_t PortOf(const World& client) const;
+  uint16_t PortOf(const World& client) const { return clients_->PortOf(client); }
 
  private:
   std::unique_ptr<server::RoomCluster> cluster_;
   std::thread thread_;
-  std::vector<std::unique_ptr<World>> worlds_;
-  std::vector<DroppableLink*> links_;  // owned by the worlds' services, in the same order
+  std::unique_ptr<EnetNetwork> clients_;  // of the lobby, as of a server elsewhere
 };
 
 }  // namespace bl::test
